@@ -1,0 +1,7 @@
+#include <cstdio>
+
+int main()
+{
+    std::puts("KX57: the application has no window yet.");
+    return 0;
+}
