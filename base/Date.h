@@ -1,0 +1,19 @@
+#pragma once
+
+#include <compare>
+
+namespace kx57 {
+
+// A point in time as seconds since 2001-01-01 00:00:00 UTC: exactly the file form.
+struct Date {
+    double secondsSince2001 = 0;
+
+    static Date now();
+    // Seconds between 1970-01-01 and 2001-01-01.
+    static constexpr double unixEpochOffset = 978307200.0;
+
+    friend bool operator==(const Date&, const Date&) = default;
+    friend auto operator<=>(const Date&, const Date&) = default;
+};
+
+} // namespace kx57
