@@ -310,12 +310,12 @@ void TIBasicMachine::finishBlock(std::int64_t index)
     }
     const Loop loop = frame().loops.back();
     const std::string& variable = *loop.variable;
-    const auto found = variables_.find(variable);
-    const double current = found == variables_.end() ? 0.0 : found->second;
+    const auto stored = variables_.find(variable);
+    const double current = stored == variables_.end() ? 0.0 : stored->second;
     const double next = current + loop.increment;
     if (!std::isfinite(next))
         throw CalculatorError::overflow();
-    if (found != variables_.end() && next == current)
+    if (stored != variables_.end() && next == current)
         throw CalculatorError::domain("For increment is too small to change the variable.");
     assign(BasicValue::fromNumber(next), variable, false);
     if ((loop.increment > 0 && next <= loop.limit) || (loop.increment < 0 && next >= loop.limit))
