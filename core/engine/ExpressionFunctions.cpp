@@ -1,0 +1,180 @@
+#include "core/engine/ExpressionFunctions.h"
+
+#include <array>
+
+namespace kx57 {
+
+std::optional<FunctionId> functionNamed(std::string_view lowerName)
+{
+    if (lowerName.size() < 2 || lowerName.size() > 5)
+        return std::nullopt;
+    for (std::size_t i = 0; i < functionNames.size(); ++i)
+        if (functionNames[i] == lowerName)
+            return static_cast<FunctionId>(i);
+    return std::nullopt;
+}
+
+CalculatorError errorFor(Fault fault)
+{
+    switch (fault) {
+    case Fault::none:
+    case Fault::noRealResult: return CalculatorError::domain("The operation has no real result.");
+    case Fault::rootDegreeZero: return CalculatorError::domain("A root degree cannot be zero.");
+    case Fault::negativeRootDegree: return CalculatorError::domain("A negative number requires an odd integer root degree.");
+    case Fault::factorialDomain: return CalculatorError::domain("Factorial requires a nonnegative integer.");
+    case Fault::tangentUndefined: return CalculatorError::domain("Tangent is undefined at this angle.");
+    case Fault::logarithmDomain: return CalculatorError::domain("Logarithms require a positive number.");
+    case Fault::permutationDomain: return CalculatorError::domain("n and r must be integers with 0 \u2264 r \u2264 n.");
+    case Fault::divisionByZero: return CalculatorError::divisionByZero();
+    case Fault::overflow: return CalculatorError::overflow();
+    case Fault::tooComplex: return CalculatorError::tooComplex();
+    }
+    return CalculatorError::domain("The operation has no real result.");
+}
+
+namespace ExpressionFunctions {
+
+namespace {
+
+// Degree-mode sine and cosine are exact at the quarter turns.
+double degreeSine(double h)
+{
+    if (h == 0 || h == 180 || h == -180)
+        return 0;
+    if (h == 90 || h == -270)
+        return 1;
+    if (h == -90 || h == 270)
+        return -1;
+    return std::sin(h * degreesToRadians);
+}
+
+double degreeCosine(double h)
+{
+    if (h == 90 || h == -90 || h == 270 || h == -270)
+        return 0;
+    if (h == 0)
+        return 1;
+    if (h == 180 || h == -180)
+        return -1;
+    return std::cos(h * degreesToRadians);
+}
+
+Fault tangent(double x, AngleMode angleMode, double& result)
+{
+    const bool degrees = angleMode == AngleMode::degrees;
+    const double h = degrees ? std::fmod(x, 360.0) : 0;
+    const double angle = degrees ? h * degreesToRadians : x;
+    const double c = std::cos(angle);
+    if (!(std::fabs(c) > tangentThreshold))
+        return Fault::tangentUndefined;
+    if (degrees && (h == 0 || h == 180 || h == -180))
+        result = 0;
+    else
+        result = std::tan(angle);
+    return Fault::none;
+}
+
+const std::array<double, 171>& factorials()
+{
+    static const std::array<double, 171> table = [] {
+        std::array<double, 171> values{};
+        double product = 1;
+        values[0] = 1;
+        for (int n = 1; n <= 170; ++n) {
+            product *= n;
+            values[n] = product;
+        }
+        return values;
+    }();
+    return table;
+}
+
+} // namespace
+
+double factorial(int n) { return factorials()[static_cast<std::size_t>(n)]; }
+
+Fault apply(FunctionId function, double x, AngleMode angleMode, double& result)
+{
+    const bool degrees = angleMode == AngleMode::degrees;
+    double y = 0;
+    switch (function) {
+    case FunctionId::sin: y = degrees ? degreeSine(std::fmod(x, 360.0)) : std::sin(x); break;
+    case FunctionId::cos: y = degrees ? degreeCosine(std::fmod(x, 360.0)) : std::cos(x); break;
+    case FunctionId::tan:
+        if (const Fault fault = tangent(x, angleMode, y); fault != Fault::none)
+            return fault;
+        break;
+    case FunctionId::asin: y = degrees ? std::asin(x) * radiansToDegrees : std::asin(x); break;
+    case FunctionId::acos: y = degrees ? std::acos(x) * radiansToDegrees : std::acos(x); break;
+    case FunctionId::atan: y = degrees ? std::atan(x) * radiansToDegrees : std::atan(x); break;
+    case FunctionId::sinh: y = std::sinh(x); break;
+    case FunctionId::cosh: y = std::cosh(x); break;
+    case FunctionId::tanh: y = std::tanh(x); break;
+    case FunctionId::sqrt: y = std::sqrt(x); break;
+    case FunctionId::cbrt: y = std::cbrt(x); break;
+    case FunctionId::abs: y = std::fabs(x); break;
+    case FunctionId::log:
+        y = std::log10(x);
+        if (!(x > 0))
+            return Fault::logarithmDomain;
+        break;
+    case FunctionId::ln:
+        y = std::log(x);
+        if (!(x > 0))
+            return Fault::logarithmDomain;
+        break;
+    case FunctionId::exp: y = std::exp(x); break;
+    case FunctionId::floor: y = std::floor(x); break;
+    case FunctionId::ceil: y = std::ceil(x); break;
+    case FunctionId::int_: y = std::trunc(x); break;
+    case FunctionId::round: y = std::round(x); break;
+    case FunctionId::min:
+    case FunctionId::max:
+    case FunctionId::ncr:
+    case FunctionId::npr: y = x; break; // handled by the caller
+    }
+    if (const Fault fault = finish(y); fault != Fault::none)
+        return fault;
+    result = y;
+    return Fault::none;
+}
+
+Fault permutation(double n, double r, bool combination, double& result)
+{
+    if (!(n == std::trunc(n) && n >= 0 && r == std::trunc(r) && r >= 0 && r <= n))
+        return Fault::permutationDomain;
+    double k = r;
+    if (combination && n - r < r)
+        k = n - r;
+    if (k > permutationLimit)
+        return Fault::tooComplex;
+    // While the running value and each product stay below 2^53 they are
+    // exact whole numbers, and dividing C(n, i-1)·(n-i+1) by i is exact too:
+    // so 11 nCr 5 is exactly 462. Past that, each factor is formed as a
+    // quotient first, which keeps the intermediate values from overflowing.
+    constexpr double exactLimit = 9007199254740992.0; // 2^53
+    bool exact = n < exactLimit;
+    double value = 1;
+    for (double i = 1; i <= k; ++i) {
+        const double factor = (n - i) + 1;
+        const double product = value * factor;
+        if (exact && product < exactLimit) {
+            value = combination ? product / i : product;
+        } else {
+            exact = false;
+            value *= combination ? factor / i : factor / 1;
+        }
+        if (std::isinf(value))
+            return Fault::overflow;
+        if (std::isnan(value))
+            return Fault::noRealResult;
+        if (value == 0)
+            value = 0;
+    }
+    result = value;
+    return Fault::none;
+}
+
+} // namespace ExpressionFunctions
+
+} // namespace kx57

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/engine/AngleMode.h"
+#include "core/engine/CalculatorError.h"
+#include "core/engine/ExpressionFunctions.h"
+#include "core/engine/ExpressionLexer.h"
+#include "core/engine/VariableTable.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace kx57 {
+
+// Where the names of an expression find their values: the caller's table,
+// optionally overlaid with one value read as both "X" and "x".
+struct ExpressionScope {
+    const VariableTable* table = nullptr;
+    const double* x = nullptr;
+
+    const double* find(std::string_view name) const;
+};
+
+// One expression read by the recursive-descent parser, recorded as the list
+// of computations the parser performs, in the order it performs them.
+//
+// The parser's path through the tokens never depends on the values computed,
+// only on the tokens, so recording it once and replaying it gives the same
+// value and the same error, in the same order, as evaluating while parsing.
+// A parse failure (syntax, nesting limit, unknown name) ends the recording;
+// replaying first performs the computations before it (which may fail on
+// their own, as they would have) and then reports it.
+class ExpressionProgram {
+public:
+    enum class Op : std::uint8_t {
+        constant,
+        variable,
+        add,
+        subtract,
+        multiply,
+        divide,
+        negate,   // a prefix sign of a term: the result is finished
+        flipSign, // a prefix sign of an exponent or radicand: sign flipped only
+        power,
+        root,
+        factorial,
+        percent,
+        combination,
+        arrangement,
+        function,
+        minimum,
+        maximum,
+    };
+
+    struct Instruction {
+        Op op;
+        FunctionId function;
+        const double* variable;
+        double value;
+    };
+
+    // Nesting levels allowed to each counted parse level.
+    static constexpr int maximumDepth = 127;
+
+    static ExpressionProgram compile(const LexedExpression& lexed, const ExpressionScope& scope);
+
+    // Replays the computations. `stack` holds at least stackSize() values.
+    // Fault::none with failure() absent means `result` holds the value.
+    Fault run(AngleMode angleMode, double* stack, double& result) const;
+
+    std::size_t stackSize() const { return stackSize_; }
+    const std::optional<CalculatorError>& failure() const { return failure_; }
+
+    // Runs and throws the first failure; the value otherwise.
+    double evaluate(AngleMode angleMode) const;
+
+private:
+    friend class ExpressionCompiler;
+
+    std::vector<Instruction> code_;
+    std::optional<CalculatorError> failure_;
+    std::size_t stackSize_ = 0;
+};
+
+} // namespace kx57
