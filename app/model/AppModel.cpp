@@ -158,13 +158,18 @@ public:
     void run(std::string code, VariableTable variables, double timeoutSeconds,
              std::function<void(CellRunOutcome)> done) override
     {
-        session_.run(std::move(code), std::move(variables), timeoutSeconds,
-                     [done = std::move(done)](PythonSession::Outcome outcome) {
-                         if (auto* result = std::get_if<PythonResult>(&outcome))
-                             done(CellRunOutcome{std::move(*result), {}});
-                         else
-                             done(CellRunOutcome{std::nullopt, std::get<PythonSessionError>(outcome).what()});
-                     });
+        auto shared = std::make_shared<std::function<void(CellRunOutcome)>>(std::move(done));
+        try {
+            session_.run(std::move(code), std::move(variables), timeoutSeconds, [shared](PythonSession::Outcome outcome) {
+                if (auto* result = std::get_if<PythonResult>(&outcome))
+                    (*shared)(CellRunOutcome{std::move(*result), {}});
+                else
+                    (*shared)(CellRunOutcome{std::nullopt, std::get<PythonSessionError>(outcome).what()});
+            });
+        } catch (const std::exception& e) {
+            // Refused before it began (limits, busy): the completion never comes.
+            (*shared)(CellRunOutcome{std::nullopt, e.what()});
+        }
     }
 
 private:
