@@ -1,6 +1,7 @@
 #include "core/engine/ExpressionFunctions.h"
 
 #include <array>
+#include <cstdint>
 
 namespace kx57 {
 
@@ -148,20 +149,28 @@ Fault permutation(double n, double r, bool combination, double& result)
         k = n - r;
     if (k > permutationLimit)
         return Fault::tooComplex;
-    // While the running value and each product stay below 2^53 they are
-    // exact whole numbers, and dividing C(n, i-1)·(n-i+1) by i is exact too:
-    // so 11 nCr 5 is exactly 462. Past that, each factor is formed as a
-    // quotient first, which keeps the intermediate values from overflowing.
-    constexpr double exactLimit = 9007199254740992.0; // 2^53
-    bool exact = n < exactLimit;
+    // While the running value stays below 2^53 it is computed exactly in
+    // integers: C(n, i) = C(n, i-1)·(n-i+1) / i divides without remainder, so
+    // 11 nCr 5 is exactly 462. Once it reaches 2^53 it continues in doubles,
+    // each factor formed as a quotient first, which keeps the intermediate
+    // values from overflowing.
+    constexpr std::uint64_t exactLimit = std::uint64_t{1} << 53;
+    bool exact = n < static_cast<double>(exactLimit);
+    std::uint64_t whole = 1;
     double value = 1;
     for (double i = 1; i <= k; ++i) {
         const double factor = (n - i) + 1;
-        const double product = value * factor;
-        if (exact && product < exactLimit) {
-            value = combination ? product / i : product;
-        } else {
+        if (exact) {
+            const unsigned __int128 product = static_cast<unsigned __int128>(whole) * static_cast<std::uint64_t>(factor);
+            const unsigned __int128 next = combination ? product / static_cast<std::uint64_t>(i) : product;
+            if (next < exactLimit) {
+                whole = static_cast<std::uint64_t>(next);
+                value = static_cast<double>(whole);
+                continue;
+            }
             exact = false;
+            value = static_cast<double>(next); // the nearest double to the exact value
+        } else {
             value *= combination ? factor / i : factor / 1;
         }
         if (std::isinf(value))
