@@ -2,6 +2,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/Keys.h"
+#include "base/Unicode.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
