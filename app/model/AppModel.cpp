@@ -385,12 +385,12 @@ void AppModel::addFunction(GraphFunction function)
     setFunctions(std::move(list));
 }
 
-void AppModel::removeFunction(const Uuid& function)
+void AppModel::removeFunction(Uuid function)
 {
     edit(functions_, [&](auto& list) { std::erase_if(list, [&](const GraphFunction& f) { return f.id == function; }); });
 }
 
-void AppModel::setFunctionExpression(const Uuid& function, std::string expression)
+void AppModel::setFunctionExpression(Uuid function, std::string expression)
 {
     if (expression.size() > maximumExpressionBytes) {
         setNotice(std::string(functionTooLong));
@@ -403,7 +403,7 @@ void AppModel::setFunctionExpression(const Uuid& function, std::string expressio
         }
 }
 
-void AppModel::setFunctionEnabled(const Uuid& function, bool enabled)
+void AppModel::setFunctionEnabled(Uuid function, bool enabled)
 {
     for (auto& f : functions_)
         if (f.id == function) {
@@ -412,7 +412,7 @@ void AppModel::setFunctionEnabled(const Uuid& function, bool enabled)
         }
 }
 
-void AppModel::setFunctionColorIndex(const Uuid& function, std::int64_t colorIndex)
+void AppModel::setFunctionColorIndex(Uuid function, std::int64_t colorIndex)
 {
     if (colorIndex < 0 || colorIndex > maximumColorIndex)
         return;
@@ -446,7 +446,7 @@ void AppModel::setPrograms(std::vector<TIBasicProgram> programs)
     publish(programs_, std::move(programs));
 }
 
-void AppModel::setCellSource(const Uuid& cell, std::string source)
+void AppModel::setCellSource(Uuid cell, std::string source)
 {
     if (source.size() > maximumCellSourceBytes) {
         setNotice(std::string(cellSourceTooLarge));
@@ -890,7 +890,7 @@ void AppModel::exportNotebook()
 // ---------------------------------------------------------------------------
 // Notebook cells and Python runs
 
-NotebookCell* AppModel::findCell(const Uuid& id)
+NotebookCell* AppModel::findCell(Uuid id)
 {
     for (auto& cell : cells_)
         if (cell.id == id)
@@ -925,7 +925,7 @@ void AppModel::appendCell(std::string source)
 void AppModel::addCell() { appendCell({}); }
 void AppModel::addExample(std::string source) { appendCell(std::move(source)); }
 
-void AppModel::deleteCell(const Uuid& id)
+void AppModel::deleteCell(Uuid id)
 {
     if (runningCell_ == id)
         return;
@@ -939,7 +939,7 @@ void AppModel::deleteCell(const Uuid& id)
     save();
 }
 
-void AppModel::runCell(const Uuid& id)
+void AppModel::runCell(Uuid id)
 {
     if (programActive()) {
         setNotice(std::string(programActiveForPython));
@@ -997,7 +997,7 @@ void AppModel::refreshAnswer()
     publish(answer_, NumberFormatter57::string(ans == variables_.end() ? 0.0 : ans->second));
 }
 
-void AppModel::finishCellRun(const Uuid& id, CellRunOutcome outcome)
+void AppModel::finishCellRun(Uuid id, CellRunOutcome outcome)
 {
     std::string failure = std::move(outcome.failure);
     bool failed = !outcome.result;
@@ -1076,7 +1076,7 @@ void AppModel::createProgram(std::optional<std::string> name, std::string source
     save();
 }
 
-void AppModel::renameProgram(const Uuid& id, std::string_view name)
+void AppModel::renameProgram(Uuid id, std::string_view name)
 {
     if (programActive())
         return;
@@ -1093,7 +1093,7 @@ void AppModel::renameProgram(const Uuid& id, std::string_view name)
     save();
 }
 
-void AppModel::deleteProgram(const Uuid& id)
+void AppModel::deleteProgram(Uuid id)
 {
     if (programActive())
         return;
@@ -1103,7 +1103,7 @@ void AppModel::deleteProgram(const Uuid& id)
     save();
 }
 
-void AppModel::updateProgramSource(const Uuid& id, std::string source)
+void AppModel::updateProgramSource(Uuid id, std::string source)
 {
     if (programActive())
         return;
@@ -1257,7 +1257,7 @@ void AppModel::scheduleBasicExecution()
     basicTask_->schedule(std::chrono::milliseconds(0), [this, runID = basicRunID_] { runBasicSlice(runID); });
 }
 
-void AppModel::runBasicSlice(const Uuid& runID)
+void AppModel::runBasicSlice(Uuid runID)
 {
     // An outdated slice ends by itself.
     if (basicRunID_ != runID || basicStatus_.kind() != TIBasicStatus::Kind::running)

@@ -161,12 +161,12 @@ public:
     void setPrograms(std::vector<TIBasicProgram> programs); // not while a program is active
 
     // Element edits (no save of their own; the autosave writes them).
-    void setCellSource(const Uuid& cell, std::string source);
+    void setCellSource(Uuid cell, std::string source);
     void addFunction(GraphFunction function);
-    void removeFunction(const Uuid& function);
-    void setFunctionExpression(const Uuid& function, std::string expression);
-    void setFunctionEnabled(const Uuid& function, bool enabled);
-    void setFunctionColorIndex(const Uuid& function, std::int64_t colorIndex);
+    void removeFunction(Uuid function);
+    void setFunctionExpression(Uuid function, std::string expression);
+    void setFunctionEnabled(Uuid function, bool enabled);
+    void setFunctionColorIndex(Uuid function, std::int64_t colorIndex);
 
     // The panels the notebook and program import and export use.
     void setFilePanels(std::unique_ptr<FilePanels> panels);
@@ -188,17 +188,17 @@ public:
     void exportNotebook();
 
     // --- notebook cells -----------------------------------------------------------
-    void runCell(const Uuid& cell);
+    void runCell(Uuid cell);
     void addCell();
     void addExample(std::string source);
-    void deleteCell(const Uuid& cell);
+    void deleteCell(Uuid cell);
 
     // --- program library --------------------------------------------------------------
     void openPrograms();
     void createProgram(std::optional<std::string> name, std::string source);
-    void renameProgram(const Uuid& program, std::string_view name);
-    void deleteProgram(const Uuid& program);
-    void updateProgramSource(const Uuid& program, std::string source);
+    void renameProgram(Uuid program, std::string_view name);
+    void deleteProgram(Uuid program);
+    void updateProgramSource(Uuid program, std::string source);
     std::string availableProgramName(std::string_view wished) const;
     void importProgram();
     void exportProgram();
@@ -248,10 +248,10 @@ private:
     void startUp();
     void loadWorkspace();
     void restoreCellResults();
-    NotebookCell* findCell(const Uuid& id);
+    NotebookCell* findCell(Uuid id);
     bool cellsFull();
     void appendCell(std::string source);
-    void finishCellRun(const Uuid& id, CellRunOutcome outcome);
+    void finishCellRun(Uuid id, CellRunOutcome outcome);
     bool mergeVariables(const VariableTable& incoming, std::string& failure);
     void refreshAnswer();
 
@@ -262,7 +262,7 @@ private:
 
     bool validateLibrary(const std::vector<TIBasicProgram>& library);
     void scheduleBasicExecution();
-    void runBasicSlice(const Uuid& runID);
+    void runBasicSlice(Uuid runID);
     void synchronizeBasic();
     void cancelBasicTask();
 

@@ -9,7 +9,7 @@ namespace kx57 {
 // The studio tab; its text form is the tab's title. allStudioTabs is tab-bar order.
 enum class StudioTab { notebook, basic, graph, data, history };
 
-constexpr std::array allStudioTabs{StudioTab::notebook, StudioTab::basic, StudioTab::graph, StudioTab::data,
+inline constexpr std::array allStudioTabs{StudioTab::notebook, StudioTab::basic, StudioTab::graph, StudioTab::data,
                                    StudioTab::history};
 
 std::string_view rawValue(StudioTab tab);

@@ -87,8 +87,11 @@ TEST_F(Calculator, BlankLineChangesNothing)
 
 TEST_F(Calculator, HistoryKeepsTheNewest200)
 {
-    for (int i = 1; i <= 201; ++i)
-        type(std::to_string(i));
+    AppModel model(false);
+    for (int i = 1; i <= 201; ++i) {
+        model.setExpression(std::to_string(i));
+        model.evaluate();
+    }
     ASSERT_EQ(model.history().size(), 200u);
     EXPECT_EQ(model.history().front().expression, "2");
     EXPECT_EQ(model.history().back().expression, "201");

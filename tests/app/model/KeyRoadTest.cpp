@@ -1,5 +1,8 @@
 #include "ModelTestSupport.h"
 
+// The cases name only the fields they check.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace kx57 {
 namespace {
 
@@ -34,34 +37,45 @@ void play(const KeySequence& c)
     SCOPED_TRACE(c.name);
     TempFolder folder;
     AppModel model(false, folder.path());
-    if (c.setup)
+    if (c.setup) {
         c.setup(model);
+    }
     for (const char* title : c.keys)
         model.press(Keys::key(title));
-    if (c.expression)
+    if (c.expression) {
         EXPECT_EQ(model.expression(), *c.expression);
-    if (c.answer)
+    }
+    if (c.answer) {
         EXPECT_EQ(model.answer(), *c.answer);
-    if (c.error)
+    }
+    if (c.error) {
         EXPECT_EQ(model.error(), *c.error);
-    if (c.page)
+    }
+    if (c.page) {
         EXPECT_EQ(rawValue(model.page()), rawValue(*c.page));
-    if (c.tab)
+    }
+    if (c.tab) {
         EXPECT_EQ(rawValue(model.studioTab()), rawValue(*c.tab));
-    if (c.studioVisible)
+    }
+    if (c.studioVisible) {
         EXPECT_EQ(model.studioVisible(), *c.studioVisible);
+    }
     for (const auto& [name, value] : c.variables) {
         ASSERT_EQ(model.variables().count(name), 1u) << name;
         EXPECT_EQ(model.variables().at(name), value) << name;
     }
-    if (c.history)
+    if (c.history) {
         EXPECT_EQ(model.history().size(), *c.history);
-    if (c.second)
+    }
+    if (c.second) {
         EXPECT_EQ(model.second(), *c.second);
-    if (c.alpha)
+    }
+    if (c.alpha) {
         EXPECT_EQ(model.alpha(), *c.alpha);
-    if (c.check)
+    }
+    if (c.check) {
         c.check(model);
+    }
 }
 
 TEST(KeyRoad, ArithmeticStoreArrowAndErrors)

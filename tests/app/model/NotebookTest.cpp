@@ -57,9 +57,12 @@ TEST_F(Notebook, AddAndDeleteKeepASelectedCell)
 
 TEST_F(Notebook, TheThousandAndFirstCellIsRefused)
 {
-    while (model.cells().size() < 1000)
-        model.addCell();
-    model.dismissNotice();
+    std::vector<NotebookCell> many;
+    for (int i = 0; i < 999; ++i)
+        many.push_back(NotebookCell{Uuid::random(), "", "", {}, std::nullopt});
+    model.setCells(many);
+    model.addCell();
+    ASSERT_EQ(model.cells().size(), 1000u);
     Uuid last = model.cells().back().id;
     model.addCell();
     model.addExample("print(1)");
@@ -139,9 +142,12 @@ TEST_F(Notebook, OutcomesThatAreNotPlainSuccess)
         runToEnd(id);
         EXPECT_EQ(cell(id).output, c.output);
         EXPECT_EQ(model.kernelStatus(), c.status);
-        EXPECT_EQ(model.variables().count("B") + model.variables().count("C"), c.merged ? 1u : 0u);
-        if (!c.merged)
+        if (c.merged) {
+            EXPECT_EQ(model.variables().at("B"), 2.0);
+        } else {
+            EXPECT_EQ(model.variables().count("C"), 0u);
             EXPECT_TRUE(model.pythonVariables().empty());
+        }
         EXPECT_EQ(model.runningCell(), std::nullopt);
     }
     // The refused merge keeps the plots and duration the result brought.

@@ -126,7 +126,7 @@ TEST_F(Library, AvailableNames)
         const char* name;
     };
     const Case fresh[] = {{"quad", "QUAD1"},     {"2nd try", "P2NDTRY"}, {"", "P"},
-                          {"parabola", "PARABOLA"}, {"\xCE\xB8eta", "\xCE\xB8" "ETA"}, {"caf\xC3\xA9!", "CAF"},
+                          {"parabola", "PARABOLA"}, {"\xCE\xB8" "eta", "\xCE\xB8" "ETA"}, {"caf\xC3\xA9!", "CAF"},
                           {"\xCE\x98", "\xCE\xB8"}};
     for (const auto& c : fresh)
         EXPECT_EQ(model.availableProgramName(c.wished), c.name) << c.wished;

@@ -399,6 +399,7 @@ TEST_F(Runner, TypingAnAnswer)
     EXPECT_EQ(model.basicInput().size(), 4096u);
     EXPECT_EQ(model.expression(), "");
     model.evaluate(); // submits the answer
+    step();
     EXPECT_EQ(model.basicStatus().input().prompt, "N?");
     model.submitBasicInput("6*7");
     step();
