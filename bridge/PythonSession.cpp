@@ -26,6 +26,7 @@ PythonSession::~PythonSession()
     }
     queueCondition_.notify_all();
     worker_.join();
+    cancel(std::nullopt);
     std::vector<std::shared_ptr<KernelConnection>> leaving;
     {
         std::lock_guard lock(retiredLock_);
@@ -49,6 +50,13 @@ Uuid PythonSession::run(std::string code, std::map<std::string, double> variable
         || !std::isfinite(timeout) || timeout <= 0)
         throw PythonSessionError::invalidInput();
 
+    {
+        // A session being torn down starts nothing new, not even from a
+        // completion that is still running.
+        std::lock_guard lock(queueLock_);
+        if (stopping_)
+            throw PythonSessionError::interrupted();
+    }
     const Uuid id = Uuid::random();
     begin(id);
     const double limit = std::min(timeout, maximumTimeout);

@@ -53,8 +53,8 @@ public:
 
     // Starts a run and returns its identity. Throws invalidInput (source over
     // 256,000 UTF-8 bytes, more than 1,000 variables, a value or the time
-    // limit not finite, a time limit not above 0) or busy, and then never
-    // calls `completion`. Otherwise `completion` is called exactly once, on
+    // limit not finite, a time limit not above 0), busy, or interrupted while
+    // the session is being destroyed, and then never calls `completion`. Otherwise `completion` is called exactly once, on
     // the session's worker thread, never from inside run(), and only after the
     // session is idle again, so it may start the next run at once. The time
     // limit is capped at 600 seconds.
