@@ -24,11 +24,11 @@ using Command = BasicCommand;
 // boundary (a combining mark after it would change its last character).
 bool startsWithCharacters(std::string_view text, std::string_view prefix)
 {
-    if (!text.starts_with(prefix))
+    if (text.empty() || text[0] != prefix[0] || !text.starts_with(prefix))
         return false;
     if (text.size() == prefix.size() || static_cast<unsigned char>(text[prefix.size()]) < 0x80)
         return true;
-    Unicode::GraphemeCursor cursor(text);
+    BasicSyntax::Characters cursor(text);
     while (!cursor.atEnd() && cursor.position() < prefix.size())
         cursor.next();
     return cursor.position() == prefix.size();
@@ -38,7 +38,7 @@ bool startsWithCharacters(std::string_view text, std::string_view prefix)
 // it must be followed by nothing, white space, a double quote or "(".
 std::optional<std::string_view> keyword(std::string_view statement, std::string_view word)
 {
-    if (!statement.starts_with(word))
+    if (statement.empty() || statement[0] != word[0] || !statement.starts_with(word))
         return std::nullopt;
     const std::string_view rest = statement.substr(word.size());
     if (rest.empty())
@@ -47,7 +47,7 @@ std::optional<std::string_view> keyword(std::string_view statement, std::string_
     // (lines hold no CR LF); otherwise ask for the whole cluster.
     const bool asciiPair = static_cast<unsigned char>(rest[0]) < 0x80 &&
                            (rest.size() == 1 || static_cast<unsigned char>(rest[1]) < 0x80);
-    const std::string_view next = asciiPair ? rest.substr(0, 1) : rest.substr(0, Unicode::graphemePrefixSize(rest, 1));
+    const std::string_view next = asciiPair ? rest.substr(0, 1) : BasicSyntax::Characters(rest).next();
     const bool boundary = next == "\"" || next == "(" || Unicode::isWhiteSpace(Unicode::firstScalar(next));
     if (!boundary)
         return std::nullopt;
@@ -71,9 +71,9 @@ Command parse(std::string_view statement)
     {
         std::size_t quotes = 0;
         std::size_t afterLastQuote = 0;
-        Unicode::GraphemeCursor cursor(statement);
+        BasicSyntax::Characters cursor(statement);
         while (!cursor.atEnd()) {
-            if (cursor.next() == "\"") {
+            if (BasicSyntax::is(cursor.next(), '"')) {
                 ++quotes;
                 afterLastQuote = cursor.position();
             }
@@ -202,15 +202,15 @@ Command parse(std::string_view statement)
             menu.items.push_back({std::move(parts[i]), BasicSyntax::label(parts[i + 1])});
         return {std::move(menu)};
     }
-    for (std::string_view name : {"IS>", "DS<"}) {
-        if (startsWithCharacters(statement, text(name) + "(")) {
+    for (const bool increment : {true, false}) {
+        if (startsWithCharacters(statement, increment ? "IS>(" : "DS<(")) {
             auto parts = BasicSyntax::functionArguments(statement.substr(3));
             if (parts.size() != 2)
-                syntaxError(text(name) + " needs variable and comparison value.");
+                syntaxError(increment ? "IS> needs variable and comparison value." : "DS< needs variable and comparison value.");
             Command::Skip skip;
             skip.variable = numericVariable(parts[0]);
             skip.limit = std::move(parts[1]);
-            skip.step = name == "IS>" ? 1.0 : -1.0;
+            skip.step = increment ? 1.0 : -1.0;
             return {std::move(skip)};
         }
     }
@@ -314,15 +314,15 @@ BasicCompiled compile(const TIBasicProgram& program)
     const std::string_view source = program.source;
     std::int64_t number = 1;
     std::size_t start = 0;
-    while (true) {
-        const std::size_t stop = source.find_first_of("\r\n", start);
-        compileLine(compiled, source.substr(start, stop == std::string_view::npos ? std::string_view::npos : stop - start),
-                    number);
-        if (stop == std::string_view::npos)
+    for (std::size_t i = 0;; ++i) {
+        if (i < source.size() && source[i] != '\n' && source[i] != '\r')
+            continue;
+        compileLine(compiled, source.substr(start, i - start), number);
+        if (i >= source.size())
             break;
-        start = stop + 1;
-        if (source[stop] == '\r' && start < source.size() && source[start] == '\n')
-            ++start;
+        if (source[i] == '\r' && i + 1 < source.size() && source[i + 1] == '\n')
+            ++i;
+        start = i + 1;
         ++number;
     }
 

@@ -4,6 +4,7 @@
 #include "base/Json.h"
 #include "core/engine/CalculatorError.h"
 #include "core/workspace/BoundedFile.h"
+#include "core/workspace/JsonWriter.h"
 #include "core/workspace/WorkspaceJson.h"
 
 #include <cmath>
@@ -36,7 +37,7 @@ std::size_t encodedSize(const std::vector<NotebookCell>& cells)
 {
     std::size_t size = 2 + (cells.empty() ? 0 : cells.size() - 1);
     for (std::size_t i = 0; i < cells.size(); ++i)
-        size += Json::dumpCompact(WorkspaceJson::toJson(cells[i], cellsPath[i])).size();
+        size += JsonWriter::compactSize(WorkspaceJson::toJson(cells[i], cellsPath[i]));
     return size;
 }
 
@@ -99,15 +100,21 @@ std::vector<NotebookCell> preparingForPersistence(std::vector<NotebookCell> cell
 
 std::string encode(const std::vector<NotebookCell>& cells)
 {
-    return Json::dumpCompact(WorkspaceJson::toJson(cells, cellsPath));
+    return JsonWriter::compact(WorkspaceJson::toJson(cells, cellsPath));
 }
 
-std::vector<NotebookCell> decode(std::string_view bytes)
+namespace {
+
+std::vector<NotebookCell> decodeValue(const Json::Value& value)
 {
-    auto cells = WorkspaceJson::fromJson<std::vector<NotebookCell>>(Json::parse(bytes), cellsPath);
+    auto cells = WorkspaceJson::fromJson<std::vector<NotebookCell>>(value, cellsPath);
     validate(cells);
     return cells;
 }
+
+} // namespace
+
+std::vector<NotebookCell> decode(std::string_view bytes) { return decodeValue(Json::parse(bytes)); }
 
 void save(const std::vector<NotebookCell>& cells, const std::filesystem::path& path)
 {
@@ -120,7 +127,9 @@ void save(const std::vector<NotebookCell>& cells, const std::filesystem::path& p
 
 std::vector<NotebookCell> load(const std::filesystem::path& path)
 {
-    return decode(BoundedFile::read(path, maximumBytes, fileSizeMessage));
+    // The file's bytes are released once parsed, before the cells are built.
+    const Json::Value value = Json::parse(BoundedFile::read(path, maximumBytes, fileSizeMessage));
+    return decodeValue(value);
 }
 
 } // namespace kx57::NotebookStore

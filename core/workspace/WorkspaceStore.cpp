@@ -6,6 +6,7 @@
 #include "core/engine/CalculatorError.h"
 #include "core/engine/CalculatorVariables.h"
 #include "core/workspace/BoundedFile.h"
+#include "core/workspace/JsonWriter.h"
 #include "core/workspace/NotebookStore.h"
 #include "core/workspace/WorkspaceJson.h"
 
@@ -71,16 +72,22 @@ void validate(const WorkspaceSnapshot& snapshot)
         fail(duplicateMessage);
 }
 
-std::string compactEncoding(const WorkspaceSnapshot& snapshot) { return Json::dumpCompact(WorkspaceJson::toJson(snapshot)); }
+std::string compactEncoding(const WorkspaceSnapshot& snapshot) { return JsonWriter::compact(WorkspaceJson::toJson(snapshot)); }
 
-std::string fileEncoding(const WorkspaceSnapshot& snapshot) { return Json::dumpPretty(WorkspaceJson::toJson(snapshot)); }
+std::string fileEncoding(const WorkspaceSnapshot& snapshot) { return JsonWriter::pretty(WorkspaceJson::toJson(snapshot)); }
 
-WorkspaceSnapshot decode(std::string_view bytes)
+namespace {
+
+WorkspaceSnapshot decodeValue(const Json::Value& value)
 {
-    auto snapshot = WorkspaceJson::fromJson<WorkspaceSnapshot>(Json::parse(bytes));
+    auto snapshot = WorkspaceJson::fromJson<WorkspaceSnapshot>(value);
     validate(snapshot);
     return snapshot;
 }
+
+} // namespace
+
+WorkspaceSnapshot decode(std::string_view bytes) { return decodeValue(Json::parse(bytes)); }
 
 void save(const WorkspaceSnapshot& snapshot, const std::filesystem::path& path)
 {
@@ -101,7 +108,9 @@ void save(const WorkspaceSnapshot& snapshot, const std::filesystem::path& path)
 
 WorkspaceSnapshot load(const std::filesystem::path& path)
 {
-    return decode(BoundedFile::read(path, maximumBytes, sizeMessage));
+    // The file's bytes are released once parsed, before the records are built.
+    const Json::Value value = Json::parse(BoundedFile::read(path, maximumBytes, sizeMessage));
+    return decodeValue(value);
 }
 
 } // namespace kx57::WorkspaceStore

@@ -1,0 +1,1 @@
+target_link_libraries(bench_bridge PRIVATE kx57_bridge)

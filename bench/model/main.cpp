@@ -1,0 +1,69 @@
+#include "app/model/AppModel.h"
+#include "app/model/Keys.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace kx57;
+
+// Slices run only when the benchmark says so.
+class HeldScheduler : public BasicScheduler {
+public:
+    std::function<void()> slice;
+    void schedule(std::chrono::milliseconds, std::function<void()> next) override { slice = std::move(next); }
+    void cancel() override { slice = nullptr; }
+    bool pending() const override { return static_cast<bool>(slice); }
+};
+
+// "2", "+", "3", "ENTER" on a model that does not save to disk.
+void BM_KeyPressesThatEvaluate(benchmark::State& state)
+{
+    AppModel model(false);
+    const CalculatorKey& two = Keys::key("2");
+    const CalculatorKey& plus = Keys::key("+");
+    const CalculatorKey& three = Keys::key("3");
+    const CalculatorKey& enter = Keys::key("ENTER");
+    for (auto _ : state) {
+        model.press(two);
+        model.press(plus);
+        model.press(three);
+        model.press(enter);
+    }
+    benchmark::DoNotOptimize(model.answer());
+    state.SetItemsProcessed(state.iterations() * 4);
+}
+BENCHMARK(BM_KeyPressesThatEvaluate)->Unit(benchmark::kMicrosecond);
+
+// One slice of 100 instructions of a program that loops forever, mirrored into the model.
+void BM_ProgramSlice(benchmark::State& state)
+{
+    AppModel model(false);
+    auto owned = std::make_unique<HeldScheduler>();
+    HeldScheduler* scheduler = owned.get();
+    model.setBasicScheduler(std::move(owned));
+    model.createProgram("SPIN", "0\xE2\x86\x92I\nWhile 1\nI+1\xE2\x86\x92I\nEnd");
+    model.runProgram(std::nullopt);
+    std::int64_t before = model.basicSteps();
+    for (auto _ : state) {
+        auto slice = scheduler->slice;
+        slice();
+    }
+    state.counters["steps/slice"] =
+        benchmark::Counter(double(model.basicSteps() - before) / double(state.iterations()));
+    model.stopProgram();
+}
+BENCHMARK(BM_ProgramSlice)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,185 @@
+// Save and load of a workspace near the 16 MB file limit, against copying the
+// same bytes. Peak heap is measured by counting every allocation made during
+// one operation (beyond what was live when it started) and reported as a
+// multiple of the file's size.
+#include "base/Files.h"
+#include "core/workspace/WorkspaceStore.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<std::size_t> liveBytes{0};
+std::atomic<std::size_t> peakBytes{0};
+
+void* allocate(std::size_t size)
+{
+    // The size is kept in front of the block so that delete can count it.
+    constexpr std::size_t header = alignof(std::max_align_t);
+    auto* block = static_cast<unsigned char*>(std::malloc(size + header));
+    if (!block)
+        throw std::bad_alloc();
+    *reinterpret_cast<std::size_t*>(block) = size;
+    const std::size_t now = liveBytes.fetch_add(size) + size;
+    std::size_t peak = peakBytes.load();
+    while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {
+    }
+    return block + header;
+}
+
+void release(void* pointer) noexcept
+{
+    if (!pointer)
+        return;
+    constexpr std::size_t header = alignof(std::max_align_t);
+    auto* block = static_cast<unsigned char*>(pointer) - header;
+    liveBytes.fetch_sub(*reinterpret_cast<std::size_t*>(block));
+    std::free(block);
+}
+
+} // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void operator delete(void* pointer) noexcept { release(pointer); }
+void operator delete[](void* pointer) noexcept { release(pointer); }
+void operator delete(void* pointer, std::size_t) noexcept { release(pointer); }
+void operator delete[](void* pointer, std::size_t) noexcept { release(pointer); }
+
+namespace {
+
+using namespace kx57;
+namespace fs = std::filesystem;
+
+Uuid numbered(std::size_t n)
+{
+    char text[37];
+    std::snprintf(text, sizeof text, "00000000-0000-4000-8000-%012zu", n);
+    return *Uuid::parse(text);
+}
+
+// Plots make up most of the file, as they do in a real notebook; the rest is
+// a long tape, a full Y= list and many variables.
+WorkspaceSnapshot nearLimitSnapshot()
+{
+    WorkspaceSnapshot s;
+    s.expression = "sin(X)^2+cos(X)^2";
+    s.window = GraphWindow{-10, 10, -10, 10};
+    for (int i = 0; i < 500; ++i)
+        s.variables["V" + std::to_string(i)] = i * 0.1;
+    for (std::size_t i = 0; i < 100; ++i)
+        s.functions.push_back(GraphFunction{numbered(i), "X^2-" + std::to_string(i), i % 2 == 0, static_cast<std::int64_t>(i % 10)});
+    for (std::size_t i = 0; i < 5000; ++i)
+        s.history.emplace_back(numbered(i), std::to_string(i) + "*2", std::to_string(i * 2), Date{7.5e8 + i});
+    Bytes plot(990'000);
+    for (std::size_t i = 0; i < plot.size(); ++i)
+        plot[i] = static_cast<std::uint8_t>(i * 2654435761u >> 13);
+    for (std::size_t i = 0; i < 3; ++i)
+        s.cells.push_back(NotebookCell{numbered(1000 + i), "import matplotlib.pyplot as plt\nplt.plot([1,2,3])", std::string(20'000, 'o'),
+                                       std::vector<Bytes>(4, plot), 0.5});
+    s.programs = std::vector<TIBasicProgram>{{numbered(9000), "HELLO", "Disp \"HELLO\""}};
+    return s;
+}
+
+struct Files_ {
+    fs::path folder = fs::temp_directory_path() / ("kx57-bench-workspace-" + std::to_string(::getpid()));
+    fs::path workspace = folder / "workspace.json";
+    fs::path copy = folder / "copy.json";
+    Files_() { fs::create_directories(folder); }
+    ~Files_() { fs::remove_all(folder); }
+};
+
+Files_& files()
+{
+    static Files_ f;
+    return f;
+}
+
+const WorkspaceSnapshot& snapshot()
+{
+    static const WorkspaceSnapshot s = nearLimitSnapshot();
+    return s;
+}
+
+void reportMemory(benchmark::State& state, std::size_t peakDuringOne, std::size_t fileBytes)
+{
+    state.counters["file_MB"] = static_cast<double>(fileBytes) / 1'048'576;
+    state.counters["peak_heap_MB"] = static_cast<double>(peakDuringOne) / 1'048'576;
+    state.counters["peak_per_file"] = static_cast<double>(peakDuringOne) / static_cast<double>(fileBytes);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fileBytes));
+}
+
+template <class Operation>
+std::size_t peakOf(Operation operation)
+{
+    const std::size_t before = liveBytes.load();
+    peakBytes = before;
+    operation();
+    return peakBytes.load() - before;
+}
+
+void BM_Save(benchmark::State& state)
+{
+    const auto& s = snapshot();
+    std::size_t peak = 0;
+    for (auto _ : state)
+        peak = std::max(peak, peakOf([&] { WorkspaceStore::save(s, files().workspace); }));
+    reportMemory(state, peak, fs::file_size(files().workspace));
+}
+
+void BM_Load(benchmark::State& state)
+{
+    WorkspaceStore::save(snapshot(), files().workspace);
+    std::size_t peak = 0;
+    for (auto _ : state)
+        peak = std::max(peak, peakOf([&] { benchmark::DoNotOptimize(WorkspaceStore::load(files().workspace)); }));
+    reportMemory(state, peak, fs::file_size(files().workspace));
+}
+
+// The floor: read the same file and write its bytes atomically elsewhere.
+void BM_CopySameBytes(benchmark::State& state)
+{
+    WorkspaceStore::save(snapshot(), files().workspace);
+    std::size_t peak = 0;
+    for (auto _ : state)
+        peak = std::max(peak, peakOf([&] {
+            const auto read = Files::readBounded(files().workspace, WorkspaceStore::maximumBytes);
+            Files::writeAtomically(files().copy, read.bytes);
+        }));
+    reportMemory(state, peak, fs::file_size(files().workspace));
+}
+
+void BM_CompactEncoding(benchmark::State& state)
+{
+    std::size_t size = 0;
+    for (auto _ : state)
+        size = WorkspaceStore::compactEncoding(snapshot()).size();
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+
+} // namespace
+
+BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopySameBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompactEncoding)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::printf("process peak resident set: %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024);
+    return 0;
+}

@@ -1,0 +1,370 @@
+"""KX-57 Python kernel.
+
+Reads one JSON request per line on standard input, runs its code in one
+namespace that lives as long as this process, and writes one compact JSON
+reply line per request on standard output. Nothing else ever reaches the
+protocol stream: the real descriptors 0 and 1 point at /dev/null, so user
+code, C extensions and subprocesses cannot break the framing.
+"""
+
+import base64
+import builtins
+import io
+import json
+import linecache
+import math
+import os
+import reprlib
+import sys
+import time
+import traceback
+import types
+
+# Limits that keep every result storable in a notebook cell.
+OUTPUT_LIMIT = 1_000_000          # bytes of a cell's output, error text included
+ERROR_LIMIT = 100_000             # bytes of the error text
+PLOT_LIMIT = 2_000_000            # bytes of one image
+PLOT_COUNT = 4                    # images per cell
+REPLY_LIMIT = 15_000_000          # bytes of a reply line, below the bridge's guard
+VARIABLE_COUNT = 1000             # rows of the variable list
+VALUE_TEXT = 120                  # characters of a value's short text
+CELL_SOURCES_KEPT = 64            # cells whose source stays available to tracebacks
+
+KERNEL_FILE = os.path.abspath(__file__)
+
+TRUNCATED = "\n[output truncated: a cell keeps at most 1,000,000 bytes]\n"
+ERROR_TRUNCATED = "\n[error text truncated]\n"
+
+
+def _take_protocol_streams():
+    """Private duplicates of stdin and stdout for the protocol; the real
+    descriptors are pointed at /dev/null."""
+    protocol_in = os.dup(0)
+    protocol_out = os.dup(1)
+    null = os.open(os.devnull, os.O_RDWR)
+    os.dup2(null, 0)
+    os.dup2(null, 1)
+    if null > 2:
+        os.close(null)
+    return os.fdopen(protocol_in, "rb", buffering=1 << 16), os.fdopen(protocol_out, "wb", buffering=0)
+
+
+def _clean(text):
+    """Text that encodes as UTF-8 (lone surrogates become "?")."""
+    try:
+        text.encode("utf-8")
+        return text
+    except UnicodeEncodeError:
+        return text.encode("utf-8", "replace").decode("utf-8")
+
+
+def _utf8_prefix(text, limit):
+    data = text.encode("utf-8")
+    if len(data) <= limit:
+        return text
+    return data[:limit].decode("utf-8", "ignore")
+
+
+class _Capture(io.TextIOBase):
+    """Collects what the cell prints, up to a byte budget; the rest is
+    dropped so that a runaway print loop cannot exhaust memory."""
+
+    def __init__(self, budget):
+        self._parts = []
+        self._size = 0
+        self._budget = budget
+        self.truncated = False
+        self.closed_for_run = False
+
+    def writable(self):
+        return True
+
+    @property
+    def encoding(self):
+        return "utf-8"
+
+    def isatty(self):
+        return False
+
+    def write(self, text):
+        if not isinstance(text, str):
+            raise TypeError("write() argument must be str, not " + type(text).__name__)
+        if self.closed_for_run or self.truncated:
+            return len(text)
+        text = _clean(text)
+        size = len(text.encode("utf-8"))
+        if self._size + size > self._budget:
+            room = self._budget - self._size
+            self._parts.append(_utf8_prefix(text, room))
+            self._size = self._budget
+            self.truncated = True
+        else:
+            self._parts.append(text)
+            self._size += size
+        return len(text)
+
+    def flush(self):
+        pass
+
+    def text(self):
+        return "".join(self._parts)
+
+
+class _Discard(io.TextIOBase):
+    def writable(self):
+        return True
+
+    def write(self, text):
+        return len(text)
+
+
+class Kernel:
+    def __init__(self):
+        self.namespace = {"__name__": "__main__", "__builtins__": builtins}
+        self.run_number = 0
+        self.sources = []
+        self.repr = reprlib.Repr()
+        self.repr.maxstring = VALUE_TEXT
+        self.repr.maxother = VALUE_TEXT
+        self.repr.maxlong = VALUE_TEXT
+
+    # -- one run -----------------------------------------------------------
+
+    def handle(self, line):
+        started = time.perf_counter()
+        sent = {}
+        try:
+            request = self._decode(line)
+        except ValueError as failure:
+            return self._reply("", "Kernel request rejected: " + str(failure), sent, [], started, [])
+
+        code, variables = request
+        capture = _Capture(OUTPUT_LIMIT)
+        calc = dict(variables)
+
+        def send_to_calculator(name, value):
+            """Send a finite number back to the calculator variable `name`."""
+            if not isinstance(name, str) or _clean(name) != name:
+                raise TypeError("send_to_calculator() needs the variable name as text")
+            if isinstance(value, (bool, str, bytes)):
+                raise TypeError("send_to_calculator() needs a number, not " + type(value).__name__)
+            number = float(value)
+            if not math.isfinite(number):
+                raise ValueError("send_to_calculator() needs a finite number; %s was %r" % (name, number))
+            sent[name] = number
+            calc[name] = number
+
+        self.namespace["calc"] = calc
+        self.namespace["send_to_calculator"] = send_to_calculator
+
+        error = None
+        saved = sys.stdout, sys.stderr, sys.stdin
+        sys.stdout = sys.stderr = capture
+        try:
+            self._execute(code)
+        except BaseException as failure:  # SystemExit and KeyboardInterrupt included
+            error = self._describe(failure)
+        finally:
+            plots, plot_note = self._collect_plots()
+            capture.closed_for_run = True
+            sys.stdout, sys.stderr, sys.stdin = saved
+        return self._reply(capture, error, sent, plots, started, [plot_note] if plot_note else [])
+
+    def _decode(self, line):
+        try:
+            text = line.decode("utf-8")
+        except UnicodeDecodeError:
+            raise ValueError("the request is not UTF-8 text") from None
+        try:
+            request = json.loads(text)
+        except ValueError:
+            raise ValueError("the request is not JSON") from None
+        if not isinstance(request, dict):
+            raise ValueError("the request is not a JSON object")
+        code = request.get("code")
+        variables = request.get("variables")
+        if not isinstance(code, str):
+            raise ValueError('"code" must be text')
+        if not isinstance(variables, dict):
+            raise ValueError('"variables" must be an object')
+        values = {}
+        for name, value in variables.items():
+            if isinstance(value, bool) or not isinstance(value, (int, float)):
+                raise ValueError('"variables" must map names to numbers')
+            values[name] = float(value)
+        return code, values
+
+    def _execute(self, code):
+        self.run_number += 1
+        filename = "<cell %d>" % self.run_number
+        # Tracebacks show the lines of the cell, also for functions that an
+        # earlier cell defined.
+        linecache.cache[filename] = (len(code), None, code.splitlines(True), filename)
+        self.sources.append(filename)
+        while len(self.sources) > CELL_SOURCES_KEPT:
+            linecache.cache.pop(self.sources.pop(0), None)
+
+        import ast
+        tree = ast.parse(code, filename, "exec")
+        last = None
+        # The value of a last bare expression is shown, as in a notebook.
+        if tree.body and isinstance(tree.body[-1], ast.Expr):
+            last = ast.Expression(tree.body.pop().value)
+        exec(compile(tree, filename, "exec"), self.namespace)
+        if last is not None:
+            value = eval(compile(last, filename, "eval"), self.namespace)
+            if value is not None:
+                print(repr(value))
+
+    def _describe(self, failure):
+        """The error as the user should see it: the traceback of the cell's
+        own frames (and what they called), without the kernel's."""
+        try:
+            frames = [frame for frame in traceback.extract_tb(failure.__traceback__)
+                      if frame.filename != KERNEL_FILE]
+            text = "".join(traceback.format_exception_only(type(failure), failure))
+            if frames and not isinstance(failure, SyntaxError):
+                text = ("Traceback (most recent call last):\n"
+                        + "".join(traceback.StackSummary.from_list(frames).format()) + text)
+        except BaseException:
+            text = type(failure).__name__
+        return _clean(text.rstrip("\n"))
+
+    # -- plots -------------------------------------------------------------
+
+    def _collect_plots(self):
+        """PNG images of the open Matplotlib figures, which are then closed.
+        Only when the cell has loaded pyplot: importing it costs time."""
+        pyplot = sys.modules.get("matplotlib.pyplot")
+        if pyplot is None:
+            return [], None
+        plots = []
+        notes = []
+        try:
+            numbers = pyplot.get_fignums()
+        except Exception:
+            return [], None
+        for number in numbers:
+            if len(plots) == PLOT_COUNT:
+                notes.append("[%d more plot(s) omitted: a cell keeps at most %d.]"
+                             % (len(numbers) - PLOT_COUNT, PLOT_COUNT))
+                break
+            try:
+                image = self._render(pyplot.figure(number))
+            except Exception as failure:
+                notes.append("[A plot could not be drawn: %s]" % _clean(str(failure)))
+                continue
+            if image is None:
+                notes.append("[A plot was omitted: its image is larger than 2,000,000 bytes.]")
+            else:
+                plots.append(base64.b64encode(image).decode("ascii"))
+        try:
+            pyplot.close("all")
+        except Exception:
+            pass
+        return plots, ("\n".join(notes) if notes else None)
+
+    def _render(self, figure):
+        dpi = figure.dpi
+        for _ in range(3):
+            buffer = io.BytesIO()
+            figure.savefig(buffer, format="png", dpi=dpi)
+            image = buffer.getvalue()
+            if len(image) <= PLOT_LIMIT:
+                return image
+            # Image size grows with the square of the resolution.
+            dpi = max(10, dpi * math.sqrt(PLOT_LIMIT / len(image)) * 0.85)
+        return None
+
+    # -- reply -------------------------------------------------------------
+
+    def _variables(self):
+        rows = []
+        names = sorted(name for name in self.namespace if isinstance(name, str))
+        for name in names:
+            if name.startswith("_") or name in ("calc", "send_to_calculator"):
+                continue
+            value = self.namespace[name]
+            if isinstance(value, types.ModuleType):
+                continue
+            if len(rows) == VARIABLE_COUNT:
+                break
+            try:
+                shown = self.repr.repr(value)
+            except BaseException:
+                shown = "<unavailable>"
+            if len(shown) > VALUE_TEXT:
+                shown = shown[:VALUE_TEXT - 1] + "\u2026"
+            rows.append({"name": _clean(name), "type": _clean(type(value).__name__), "value": _clean(shown)})
+        return rows
+
+    def _reply(self, capture, error, sent, plots, started, notes):
+        if isinstance(capture, str):
+            output, truncated = capture, False
+        else:
+            output, truncated = capture.text(), capture.truncated
+
+        # Output and error together fit a cell, which stores the output, a
+        # line break and the error text. Notes about omitted plots always
+        # survive the cut.
+        if error is not None and len(error.encode("utf-8")) > ERROR_LIMIT:
+            error = _utf8_prefix(error, ERROR_LIMIT - len(ERROR_TRUNCATED)) + ERROR_TRUNCATED
+
+        def compose(notes):
+            tail = "".join(("" if i == 0 and (not output or output.endswith("\n")) else "\n") + note
+                           for i, note in enumerate(notes))
+            room = OUTPUT_LIMIT - len(tail.encode("utf-8")) \
+                - (0 if error is None else len(error.encode("utf-8")) + 1)
+            text = output
+            if truncated or len(text.encode("utf-8")) > room:
+                text = _utf8_prefix(text, room - len(TRUNCATED)) + TRUNCATED
+                tail = tail.lstrip("\n")
+            return text + tail
+
+        reply = {
+            "output": compose(notes),
+            "error": error,
+            "variables": self._variables(),
+            "scalars": sent,
+            "plots": plots,
+            "duration": max(0.0, time.perf_counter() - started),
+        }
+        line = json.dumps(reply, ensure_ascii=False, allow_nan=False, separators=(",", ":")).encode("utf-8")
+        # A reply never outgrows what the bridge accepts: plots go first,
+        # then the variable list.
+        while len(line) > REPLY_LIMIT and (reply["plots"] or reply["variables"]):
+            if reply["plots"]:
+                reply["plots"].pop()
+                notes = notes + ["[A plot was omitted: the result is too large.]"]
+                reply["output"] = compose(notes)
+            else:
+                reply["variables"] = []
+            line = json.dumps(reply, ensure_ascii=False, allow_nan=False, separators=(",", ":")).encode("utf-8")
+        return line + b"\n"
+
+
+def main():
+    requests, replies = _take_protocol_streams()
+    sys.stdin = io.TextIOWrapper(open(os.devnull, "rb"))
+    sys.stdout = sys.stderr = _Discard()
+    kernel = Kernel()
+    while True:
+        line = requests.readline()
+        if not line:
+            break
+        if line.endswith(b"\n"):
+            line = line[:-1]
+        try:
+            reply = kernel.handle(line)
+        except BaseException as failure:  # a fault of the kernel itself still gets one reply
+            reply = (json.dumps({"output": "", "error": "Kernel failure: " + _clean(repr(failure)),
+                                 "variables": [], "scalars": {}, "plots": [], "duration": 0.0},
+                                ensure_ascii=False, separators=(",", ":")) + "\n").encode("utf-8")
+        try:
+            replies.write(reply)
+        except OSError:
+            break
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,250 @@
+#include "ModelTestSupport.h"
+
+#include "core/engine/NumberFormatter57.h"
+#include "core/workspace/WorkspaceStore.h"
+
+#include <QSignalSpy>
+
+namespace kx57 {
+namespace {
+
+using namespace kx57::testing;
+
+TEST(ModelStart, WithoutPersistenceEveryFieldHasItsDefault)
+{
+    TempFolder folder;
+    AppModel model(false, folder.path());
+    EXPECT_EQ(model.expression(), "");
+    EXPECT_EQ(model.answer(), "0");
+    EXPECT_EQ(model.error(), std::nullopt);
+    EXPECT_EQ(model.angleMode(), AngleMode::radians);
+    EXPECT_EQ(model.variables(), (VariableTable{{"Ans", 0.0}}));
+    EXPECT_TRUE(model.history().empty());
+    ASSERT_EQ(model.functions().size(), 2u);
+    EXPECT_EQ(model.functions()[0].expression, "sin(X)");
+    EXPECT_TRUE(model.functions()[0].enabled);
+    EXPECT_EQ(model.functions()[0].colorIndex, 0);
+    EXPECT_EQ(model.functions()[1].expression, "0.1X^2-2");
+    EXPECT_EQ(model.functions()[1].colorIndex, 1);
+    EXPECT_NE(model.functions()[0].id, model.functions()[1].id);
+    EXPECT_EQ(model.window(), (GraphWindow{-10, 10, -10, 10}));
+    EXPECT_EQ(model.page(), LCDPage::home);
+    EXPECT_EQ(model.studioTab(), StudioTab::notebook);
+    EXPECT_TRUE(model.studioVisible());
+    EXPECT_FALSE(model.second());
+    EXPECT_FALSE(model.alpha());
+    EXPECT_FALSE(model.shortcutsVisible());
+    EXPECT_TRUE(model.poweredOn());
+    EXPECT_FALSE(model.trace());
+    EXPECT_EQ(model.traceX(), 0.0);
+    EXPECT_EQ(model.traceFunction(), 0);
+    ASSERT_EQ(model.cells().size(), 1u);
+    EXPECT_EQ(model.cells()[0].source, AppModel::welcomeSource());
+    EXPECT_EQ(model.cells()[0].output, "");
+    EXPECT_EQ(model.selectedCell(), model.cells()[0].id);
+    EXPECT_EQ(model.runningCell(), std::nullopt);
+    EXPECT_EQ(model.cellPlots().size(), 1u);
+    EXPECT_TRUE(model.cellDurations().empty());
+    EXPECT_TRUE(model.pythonVariables().empty());
+    EXPECT_EQ(model.kernelStatus(), "Ready");
+    EXPECT_EQ(model.notice(), std::nullopt);
+    EXPECT_EQ(model.statX(), "1, 2, 3, 4, 5");
+    EXPECT_EQ(model.statY(), "2, 4, 5, 4, 5");
+    EXPECT_EQ(model.tableStart(), -5.0);
+    EXPECT_EQ(model.tableStep(), 1.0);
+    EXPECT_EQ(model.savedAt(), std::nullopt);
+    ASSERT_EQ(model.programs().size(), 3u);
+    EXPECT_EQ(model.programs()[0].name, "QUAD");
+    EXPECT_EQ(model.selectedProgram(), model.programs()[0].id);
+    EXPECT_EQ(model.basicStatus(), TIBasicStatus::finished());
+    EXPECT_EQ(model.basicScreen(), std::vector<std::string>(8));
+    EXPECT_EQ(model.basicOutput(), "");
+    EXPECT_EQ(model.basicInput(), "");
+    EXPECT_EQ(model.basicInputRow(), std::nullopt);
+    EXPECT_EQ(model.basicError(), std::nullopt);
+    EXPECT_EQ(model.basicProgramName(), "");
+    EXPECT_EQ(model.basicLine(), 1);
+    EXPECT_EQ(model.basicSteps(), 0);
+    EXPECT_FALSE(model.basicMachine().has_value());
+    EXPECT_FALSE(model.basicTaskScheduled());
+    EXPECT_EQ(model.basicStatusLabel(), "Ready");
+    EXPECT_FALSE(model.persistEnabled());
+    EXPECT_EQ(model.workspaceURL(), folder.workspace());
+
+    model.save();
+    EXPECT_EQ(model.savedAt(), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "KX57"));
+}
+
+TEST(ModelStart, ExampleTextsHaveTheirExactSize)
+{
+    EXPECT_EQ(AppModel::welcomeSource().size(), 272u);
+    EXPECT_EQ(AppModel::linearAlgebraSource().size(), 291u);
+    EXPECT_EQ(AppModel::welcomeSource().back(), 'n');
+}
+
+TEST(ModelStart, DefaultWorkspaceLocationFollowsXdgDataHome)
+{
+    AppModel model(false);
+    EXPECT_EQ(model.workspaceURL().filename(), "workspace.json");
+    EXPECT_EQ(model.workspaceURL().parent_path().filename(), "KX57");
+}
+
+WorkspaceSnapshot savedSnapshot()
+{
+    WorkspaceSnapshot snap;
+    snap.expression = "1+";
+    snap.angleMode = AngleMode::degrees;
+    snap.variables = {{"A", 2.5}, {"Ans", 7}};
+    snap.functions = {GraphFunction{Uuid::random(), "X", false, 3}};
+    snap.window = GraphWindow{-1, 1, -2, 2};
+    snap.history = {HistoryEntry("3+4", "7")};
+    NotebookCell cell{Uuid::random(), "print(1)", "1\n", {Bytes{1, 2, 3}}, 0.5};
+    NotebookCell bare{Uuid::random(), "x", "", {}, std::nullopt};
+    snap.cells = {cell, bare};
+    snap.programs = std::vector<TIBasicProgram>{TIBasicProgram{Uuid::random(), "ONE", "Disp 1"}};
+    return snap;
+}
+
+TEST(ModelStart, LoadsTheSavedWorkspace)
+{
+    TempFolder folder;
+    WorkspaceSnapshot snap = savedSnapshot();
+    WorkspaceStore::save(snap, folder.workspace());
+
+    AppModel model(true, folder.path());
+    EXPECT_EQ(model.notice(), std::nullopt);
+    EXPECT_EQ(model.expression(), "1+");
+    EXPECT_EQ(model.angleMode(), AngleMode::degrees);
+    EXPECT_EQ(model.variables(), snap.variables);
+    EXPECT_EQ(model.functions(), snap.functions);
+    EXPECT_EQ(model.window(), snap.window);
+    ASSERT_EQ(model.history().size(), 1u);
+    EXPECT_EQ(model.history()[0].id, snap.history[0].id);
+    ASSERT_EQ(model.cells().size(), 2u);
+    EXPECT_EQ(model.selectedCell(), snap.cells[0].id);
+    EXPECT_EQ(model.programs(), *snap.programs);
+    EXPECT_EQ(model.selectedProgram(), snap.programs->front().id);
+    EXPECT_EQ(model.answer(), "7");
+    // Caches rebuilt from the cells: every cell has plots, only timed cells a duration.
+    EXPECT_EQ(model.cellPlots().at(snap.cells[0].id), (std::vector<Bytes>{Bytes{1, 2, 3}}));
+    EXPECT_TRUE(model.cellPlots().at(snap.cells[1].id).empty());
+    EXPECT_EQ(model.cellDurations().size(), 1u);
+    EXPECT_EQ(model.cellDurations().at(snap.cells[0].id), 0.5);
+}
+
+TEST(ModelStart, LoadedGapsGetTheirDefaults)
+{
+    struct Case {
+        const char* name;
+        std::function<void(WorkspaceSnapshot&)> change;
+        std::function<void(const AppModel&)> check;
+    };
+    const Case cases[] = {
+        {"empty cell list gives a welcome cell",
+         [](WorkspaceSnapshot& s) { s.cells.clear(); },
+         [](const AppModel& m) {
+             ASSERT_EQ(m.cells().size(), 1u);
+             EXPECT_EQ(m.cells()[0].source, AppModel::welcomeSource());
+             EXPECT_EQ(m.selectedCell(), m.cells()[0].id);
+         }},
+        {"no programs field gives the examples",
+         [](WorkspaceSnapshot& s) { s.programs.reset(); },
+         [](const AppModel& m) {
+             ASSERT_EQ(m.programs().size(), 3u);
+             EXPECT_EQ(m.programs()[1].name, "FIB");
+             EXPECT_EQ(m.selectedProgram(), m.programs()[0].id);
+         }},
+        {"an empty library stays empty",
+         [](WorkspaceSnapshot& s) { s.programs = std::vector<TIBasicProgram>{}; },
+         [](const AppModel& m) {
+             EXPECT_TRUE(m.programs().empty());
+             EXPECT_EQ(m.selectedProgram(), std::nullopt);
+         }},
+        {"no Ans shows 0 and adds none",
+         [](WorkspaceSnapshot& s) { s.variables = {{"A", 1}}; },
+         [](const AppModel& m) {
+             EXPECT_EQ(m.answer(), "0");
+             EXPECT_EQ(m.variables(), (VariableTable{{"A", 1}}));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        WorkspaceSnapshot snap = savedSnapshot();
+        c.change(snap);
+        WorkspaceStore::save(snap, folder.workspace());
+        AppModel model(true, folder.path());
+        c.check(model);
+    }
+}
+
+TEST(ModelStart, AnUnreadableFileIsCopiedAsideAndReplacedOnTheNextSave)
+{
+    TempFolder folder;
+    writeFile(folder.workspace(), "{ not json");
+    AppModel model(true, folder.path());
+
+    std::vector<std::filesystem::path> copies;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path() / "KX57"))
+        if (entry.path().filename() != "workspace.json")
+            copies.push_back(entry.path());
+    ASSERT_EQ(copies.size(), 1u);
+    std::string name = copies[0].filename().string();
+    ASSERT_EQ(name.size(), std::string("workspace-unreadable-").size() + 36 + 5);
+    EXPECT_TRUE(name.starts_with("workspace-unreadable-"));
+    EXPECT_TRUE(name.ends_with(".json"));
+    auto id = Uuid::parse(name.substr(21, 36));
+    ASSERT_TRUE(id.has_value());
+    EXPECT_EQ(id->string(), name.substr(21, 36)); // upper case
+    EXPECT_EQ(readFile(copies[0]), "{ not json");
+    EXPECT_EQ(readFile(folder.workspace()), "{ not json");
+    EXPECT_EQ(model.notice(), "The saved workspace could not be read. A fresh workspace is open. The original was "
+                              "preserved at " + copies[0].string() + ".");
+    EXPECT_EQ(model.programs().size(), 3u);
+    EXPECT_EQ(model.cells().size(), 1u);
+
+    model.save();
+    EXPECT_TRUE(model.savedAt().has_value());
+    EXPECT_NO_THROW(WorkspaceStore::load(folder.workspace()));
+}
+
+TEST(ModelStart, WhenTheCopyFailsSavingIsBlocked)
+{
+    TempFolder folder;
+    // A folder where the file should be: it does not load, and it cannot be copied.
+    std::filesystem::create_directories(folder.workspace());
+    AppModel model(true, folder.path());
+    EXPECT_TRUE(model.persistenceBlocked());
+    EXPECT_EQ(model.notice(),
+              "The saved workspace could not be read. Automatic saving is disabled to preserve your original file.");
+    model.evaluate();
+    model.insert("1");
+    model.evaluate();
+    model.save();
+    EXPECT_EQ(model.savedAt(), std::nullopt);
+    EXPECT_TRUE(std::filesystem::is_directory(folder.workspace()));
+}
+
+TEST(ModelSignals, EveryAssignmentAnnouncesAfterStoring)
+{
+    AppModel model(false);
+    QSignalSpy changed(&model, &AppModel::changed);
+    QSignalSpy studio(&model, &AppModel::studioVisibleChanged);
+    bool sawNewValue = false;
+    QObject::connect(&model, &AppModel::changed, [&] { sawNewValue = model.statX() == "9"; });
+    model.setStatX("9");
+    EXPECT_TRUE(sawNewValue);
+    EXPECT_EQ(changed.count(), 1);
+
+    // Equal values are announced too, and studioVisible has its own signal.
+    model.setStudioVisible(true);
+    model.setStudioVisible(true);
+    EXPECT_EQ(studio.count(), 2);
+    EXPECT_EQ(changed.count(), 3);
+    model.setStatY("x");
+    EXPECT_EQ(studio.count(), 2);
+}
+
+} // namespace
+} // namespace kx57

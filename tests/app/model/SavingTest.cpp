@@ -1,0 +1,188 @@
+#include "ModelTestSupport.h"
+
+#include "base/Files.h"
+#include "core/workspace/NotebookStore.h"
+#include "core/workspace/WorkspaceStore.h"
+
+namespace kx57 {
+namespace {
+
+using namespace kx57::testing;
+
+struct Saving : ::testing::Test {
+    TempFolder folder;
+    AppModel model{true, folder.path()};
+    ScriptedPanels* panels = nullptr;
+
+    void SetUp() override
+    {
+        auto owned = std::make_unique<ScriptedPanels>();
+        panels = owned.get();
+        model.setFilePanels(std::move(owned));
+    }
+};
+
+TEST_F(Saving, WritesTheSnapshotOfTheEightFields)
+{
+    model.setExpression("1+2");
+    model.setAngleMode(AngleMode::degrees);
+    model.save();
+    ASSERT_TRUE(model.savedAt().has_value());
+    EXPECT_EQ(readFile(folder.workspace()), WorkspaceStore::fileEncoding(model.snapshot()));
+    WorkspaceSnapshot loaded = WorkspaceStore::load(folder.workspace());
+    EXPECT_EQ(loaded.expression, "1+2");
+    EXPECT_EQ(loaded.angleMode, AngleMode::degrees);
+    ASSERT_TRUE(loaded.programs.has_value());
+    EXPECT_EQ(*loaded.programs, model.programs());
+}
+
+TEST_F(Saving, AnEmptyLibraryIsSavedAsPresent)
+{
+    while (!model.programs().empty())
+        model.deleteProgram(model.programs().front().id);
+    WorkspaceSnapshot loaded = WorkspaceStore::load(folder.workspace());
+    ASSERT_TRUE(loaded.programs.has_value());
+    EXPECT_TRUE(loaded.programs->empty());
+}
+
+TEST_F(Saving, TrimsPlotsToTheBudgetAndSaysSo)
+{
+    std::vector<NotebookCell> cells;
+    for (int i = 0; i < 4; ++i)
+        cells.push_back(NotebookCell{Uuid::random(), "plot()", "out", {Bytes(2000000, std::uint8_t(i))}, 1.0});
+    model.setCells(cells);
+    model.save();
+    EXPECT_EQ(model.notice(),
+              "Older plot images were removed to keep the workspace within its storage budget. Their source and text "
+              "output are preserved; rerun those cells to recreate the plots.");
+    ASSERT_EQ(model.cells().size(), 4u);
+    EXPECT_TRUE(model.cells()[0].plots.empty());
+    EXPECT_TRUE(model.cells()[0].output.ends_with(NotebookStore::olderPlotNote));
+    EXPECT_EQ(model.cells()[3].plots.size(), 1u);
+    EXPECT_TRUE(model.cellPlots().at(cells[0].id).empty());
+    EXPECT_EQ(model.cellPlots().at(cells[3].id).size(), 1u);
+    WorkspaceSnapshot loaded = WorkspaceStore::load(folder.workspace());
+    EXPECT_TRUE(loaded.cells[0].plots.empty());
+    EXPECT_EQ(loaded.cells[3].plots.size(), 1u);
+
+    // Nothing more to trim: no new notice.
+    model.dismissNotice();
+    model.save();
+    EXPECT_EQ(model.notice(), std::nullopt);
+}
+
+TEST_F(Saving, AFailedWriteSetsTheNoticeAndKeepsTheOldFile)
+{
+    model.save();
+    auto saved = model.savedAt();
+    std::string before = readFile(folder.workspace());
+    model.setExpression("9");
+    Files::failNextWritesAt(Files::WriteStep::rename);
+    model.save();
+    Files::failNextWritesAt(std::nullopt);
+    ASSERT_TRUE(model.notice().has_value());
+    EXPECT_TRUE(model.notice()->starts_with("Could not save workspace: ")) << *model.notice();
+    EXPECT_EQ(model.savedAt(), saved);
+    EXPECT_EQ(readFile(folder.workspace()), before);
+}
+
+TEST_F(Saving, AFolderThatCannotBeMadeFailsTheSave)
+{
+    writeFile(folder.path() / "KX57", "a file in the way");
+    model.save();
+    ASSERT_TRUE(model.notice().has_value());
+    EXPECT_TRUE(model.notice()->starts_with("Could not save workspace: "));
+    EXPECT_EQ(model.savedAt(), std::nullopt);
+}
+
+TEST_F(Saving, ExportThenImportANotebook)
+{
+    auto file = folder.path() / "cells.kx57.json";
+    model.addExample("print(2)");
+    panels->answers.push_back({file, {}});
+    model.exportNotebook();
+    ASSERT_EQ(panels->requests.size(), 1u);
+    EXPECT_EQ(panels->requests[0].proposedName, "Untitled.kx57.json");
+    EXPECT_EQ(panels->requests[0].allowedExtensions, (std::vector<std::string>{"json"}));
+    auto exported = NotebookStore::load(file);
+    ASSERT_EQ(exported.size(), 2u);
+
+    model.deleteCell(model.cells()[1].id);
+    model.deleteCell(model.cells()[0].id);
+    ASSERT_EQ(model.cells().size(), 1u);
+    panels->answers.push_back({file, {}});
+    model.importNotebook();
+    ASSERT_EQ(model.cells().size(), 2u);
+    EXPECT_EQ(model.cells()[0].id, exported[0].id);
+    EXPECT_EQ(model.cells()[1].source, "print(2)");
+    EXPECT_EQ(model.selectedCell(), exported[0].id);
+    EXPECT_EQ(model.cellPlots().size(), 2u);
+    EXPECT_EQ(WorkspaceStore::load(folder.workspace()).cells.size(), 2u);
+}
+
+TEST_F(Saving, ImportingAnEmptyNotebookGivesOneEmptyCell)
+{
+    auto file = folder.path() / "empty.json";
+    writeFile(file, "[]");
+    panels->answers.push_back({file, {}});
+    model.importNotebook();
+    ASSERT_EQ(model.cells().size(), 1u);
+    EXPECT_EQ(model.cells()[0].source, "");
+    EXPECT_EQ(model.selectedCell(), model.cells()[0].id);
+    EXPECT_TRUE(model.savedAt().has_value());
+}
+
+TEST_F(Saving, ImportFailuresShowTheStoreMessageAlone)
+{
+    auto before = model.cells()[0].id;
+    auto big = folder.path() / "big.json";
+    {
+        std::ofstream out(big, std::ios::binary);
+        out.seekp(16777216);
+        out.put('x');
+    }
+    panels->answers.push_back({big, {}});
+    model.importNotebook();
+    EXPECT_EQ(model.notice(), "ERR:DOMAIN \xE2\x80\x94 Notebook exceeds 16 MB.");
+    auto object = folder.path() / "object.json";
+    writeFile(object, "{}");
+    panels->answers.push_back({object, {}});
+    model.importNotebook();
+    ASSERT_TRUE(model.notice().has_value());
+    EXPECT_FALSE(model.notice()->starts_with("Could not"));
+    EXPECT_EQ(model.cells()[0].id, before);
+
+    model.dismissNotice();
+    model.importNotebook(); // cancelled
+    model.exportNotebook(); // cancelled
+    EXPECT_EQ(model.notice(), std::nullopt);
+}
+
+TEST_F(Saving, ImportIsRefusedWhileACellRuns)
+{
+    auto runner = std::make_shared<FakeRunner::State>();
+    runner->hold = true;
+    model.setCellRunner(std::make_unique<FakeRunner>(runner));
+    model.runCell(model.cells()[0].id);
+    model.importNotebook();
+    EXPECT_EQ(model.notice(), "Stop the running cell before opening another notebook.");
+    EXPECT_TRUE(panels->requests.empty());
+}
+
+TEST_F(Saving, ImportRechecksAfterThePanel)
+{
+    auto runner = std::make_shared<FakeRunner::State>();
+    runner->hold = true;
+    model.setCellRunner(std::make_unique<FakeRunner>(runner));
+    auto file = folder.path() / "empty.json";
+    writeFile(file, "[]");
+    Uuid welcome = model.cells()[0].id;
+    panels->answers.push_back({file, [&] { model.runCell(welcome); }});
+    model.importNotebook();
+    EXPECT_EQ(model.notice(), "Stop the running cell before opening another notebook.");
+    EXPECT_EQ(model.cells()[0].id, welcome);
+    EXPECT_EQ(model.runningCell(), welcome);
+}
+
+} // namespace
+} // namespace kx57

@@ -1,0 +1,337 @@
+#include "bridge/PythonSession.h"
+
+#include "BridgeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <sys/stat.h>
+
+namespace kx57 {
+namespace {
+
+using namespace test;
+using Kind = PythonSessionError::Kind;
+using namespace std::chrono_literals;
+
+using PythonSessionTest = NoLeftoverProcesses;
+
+const Bytes pngMagic = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+TEST_F(PythonSessionTest, RunWithVariablesScalarsAndNamesKept)
+{
+    PythonSession session(python);
+    EXPECT_EQ(session.executablePath(), python);
+    const PythonResult first = result(runAndWait(session,
+                                                 "import math\n"
+                                                 "print(f\"Last answer: {calc.get('Ans', 0):g}\")\n"
+                                                 "golden = (1 + math.sqrt(5)) / 2\n"
+                                                 "send_to_calculator('G', golden)\n"
+                                                 "send_to_calculator('θ', calc['θ'] * 2)\n"
+                                                 "golden",
+                                                 {{"Ans", 42}, {"θ", 0.25}}));
+    // The value of a last bare expression is shown after what was printed.
+    EXPECT_EQ(first.output, "Last answer: 42\n1.618033988749895\n");
+    EXPECT_EQ(first.error, std::nullopt);
+    EXPECT_EQ(first.scalars, (std::map<std::string, double>{{"G", (1 + std::sqrt(5.0)) / 2}, {"θ", 0.5}}));
+    EXPECT_EQ(first.variables, (std::vector<PythonVariable>{{"golden", "float", "1.618033988749895"}}));
+    EXPECT_GE(first.duration, 0);
+    EXPECT_TRUE(first.plots.empty());
+
+    const PythonResult second = result(runAndWait(session, "print(golden > 1, 'calc' in dir(), sorted(calc))"));
+    EXPECT_EQ(second.output, "True True []\n");
+    EXPECT_TRUE(second.scalars.empty());
+}
+
+TEST_F(PythonSessionTest, ErrorsStayInTheCell)
+{
+    PythonSession session(python);
+    const PythonResult failed =
+        result(runAndWait(session, "x = 1\nsend_to_calculator('A', 3)\nprint('before')\n1/0\nprint('after')"));
+    EXPECT_EQ(failed.output, "before\n");
+    EXPECT_EQ(failed.error, std::optional<std::string>("Traceback (most recent call last):\n"
+                                                       "  File \"<cell 1>\", line 4, in <module>\n"
+                                                       "    1/0\n"
+                                                       "    ~^~\n"
+                                                       "ZeroDivisionError: division by zero"));
+    EXPECT_EQ(failed.scalars, (std::map<std::string, double>{{"A", 3}})); // kept though the cell failed
+
+    // A non-finite value never reaches the reply: the cell fails instead and
+    // the variables survive.
+    const PythonResult infinite = result(runAndWait(session, "send_to_calculator('B', float('inf'))"));
+    ASSERT_TRUE(infinite.error);
+    EXPECT_NE(infinite.error->find("ValueError: send_to_calculator() needs a finite number"), std::string::npos);
+    EXPECT_TRUE(infinite.scalars.empty());
+
+    for (const std::string code : {"raise SystemExit(3)", "exit()", "import sys; sys.exit('bye')", "raise KeyboardInterrupt",
+                                   "if x\n  pass", "send_to_calculator(5, 1)", "send_to_calculator('A', 'x')",
+                                   "send_to_calculator('\\ud800', 1)", "send_to_calculator('A', 10**400)"}) {
+        const PythonResult outcome = result(runAndWait(session, code));
+        EXPECT_TRUE(outcome.error) << code;
+    }
+    EXPECT_EQ(result(runAndWait(session, "print(x)")).output, "1\n"); // still the same kernel
+}
+
+TEST_F(PythonSessionTest, PrintedTextStderrAndStrayWritesKeepTheFraming)
+{
+    PythonSession session(python);
+    const PythonResult outcome = result(runAndWait(session,
+                                                   "import os, sys, subprocess\n"
+                                                   "print('out')\n"
+                                                   "print('err', file=sys.stderr)\n"
+                                                   "os.write(1, b'raw fd write\\n')\n"
+                                                   "os.write(2, b'raw fd 2\\n')\n"
+                                                   "subprocess.run(['echo', 'from a child'])\n"
+                                                   "print('\\ud800 lone surrogate')\n"
+                                                   "sys.stdout = None\n"));
+    EXPECT_EQ(outcome.output, "out\nerr\n? lone surrogate\n");
+    EXPECT_EQ(result(runAndWait(session, "print('next')")).output, "next\n");
+}
+
+TEST_F(PythonSessionTest, MatplotlibFiguresBecomePlots)
+{
+    PythonSession session(python);
+    const PythonResult outcome = result(runAndWait(session,
+                                                   "import numpy as np\n"
+                                                   "import matplotlib.pyplot as plt\n"
+                                                   "import os, stat\n"
+                                                   "x = np.linspace(-6, 6, 300)\n"
+                                                   "plt.figure(figsize=(7, 2.8))\n"
+                                                   "plt.plot(x, np.sin(x), color='#c95e36')\n"
+                                                   "plt.show()\n"
+                                                   "import matplotlib\n"
+                                                   "print(matplotlib.get_backend())\n"
+                                                   "d = os.environ['MPLCONFIGDIR']\n"
+                                                   "print(oct(stat.S_IMODE(os.lstat(d).st_mode)), os.lstat(d).st_uid == os.getuid())\n"));
+    EXPECT_EQ(outcome.error, std::nullopt);
+    EXPECT_EQ(outcome.output, "agg\n0o700 True\n");
+    ASSERT_EQ(outcome.plots.size(), 1u);
+    EXPECT_TRUE(std::equal(pngMagic.begin(), pngMagic.end(), outcome.plots[0].begin()));
+
+    // Figures are closed once returned.
+    EXPECT_TRUE(result(runAndWait(session, "print(plt.get_fignums())")).plots.empty());
+
+    // At most four plots per cell, with a note about the rest.
+    const PythonResult many = result(runAndWait(session, "for i in range(6):\n    plt.figure(); plt.plot([0, i])\n"));
+    EXPECT_EQ(many.plots.size(), 4u);
+    EXPECT_NE(many.output.find("2 more plot(s) omitted"), std::string::npos);
+    EXPECT_EQ(many.error, std::nullopt);
+}
+
+TEST_F(PythonSessionTest, ResultsAlwaysFitANotebookCell)
+{
+    PythonSession session(python);
+    const PythonResult big = result(runAndWait(session, "for i in range(300000): print('0123456789')"));
+    EXPECT_LE(big.output.size(), 1'000'000u);
+    EXPECT_NE(big.output.find("[output truncated"), std::string::npos);
+
+    // Output and error text together, as a cell stores them.
+    const PythonResult both =
+        result(runAndWait(session, "print('é' * 900000)\nraise ValueError('x' * 500000)"));
+    ASSERT_TRUE(both.error);
+    EXPECT_LE(both.output.size() + 1 + both.error->size(), 1'000'000u);
+    EXPECT_NE(both.error->find("[error text truncated]"), std::string::npos);
+
+    // A large plot is drawn smaller instead of being lost.
+    const PythonResult large = result(runAndWait(session,
+                                                 "import numpy as np, matplotlib.pyplot as plt\n"
+                                                 "plt.figure(figsize=(16, 16), dpi=100)\n"
+                                                 "plt.imshow(np.random.default_rng(1).random((800, 800)))\n"));
+    EXPECT_EQ(large.error, std::nullopt);
+    ASSERT_EQ(large.plots.size(), 1u);
+    EXPECT_LE(large.plots[0].size(), 2'000'000u);
+}
+
+TEST_F(PythonSessionTest, InputLimits)
+{
+    PythonSession session(python);
+    auto refused = [&](std::string code, std::map<std::string, double> variables, double timeout) {
+        try {
+            session.run(std::move(code), std::move(variables), timeout, [](PythonSession::Outcome) {
+                ADD_FAILURE() << "delivered a refused run";
+            });
+        } catch (const PythonSessionError& error) {
+            return error.kind() == Kind::invalidInput;
+        }
+        return false;
+    };
+    const std::string longest = "#" + std::string(255'999 - 2, 'x') + "é"; // 256,000 bytes
+    ASSERT_EQ(longest.size(), 256'000u);
+    EXPECT_TRUE(refused(longest + "x", {}, 30));
+    EXPECT_TRUE(refused(std::string(255'999, 'x') + "é", {}, 30)); // 256,000 letters, 256,001 bytes
+
+    std::map<std::string, double> many;
+    for (int i = 0; i < 1000; ++i)
+        many["v" + std::to_string(i)] = i;
+    auto tooMany = many;
+    tooMany["one_more"] = 1;
+    EXPECT_TRUE(refused("", tooMany, 30));
+    for (double bad : {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()})
+        EXPECT_TRUE(refused("", {{"A", bad}}, 30));
+    for (double bad : {0.0, -1.0, std::nan(""), std::numeric_limits<double>::infinity()})
+        EXPECT_TRUE(refused("", {}, bad));
+    EXPECT_FALSE(session.isBusy());
+
+    EXPECT_EQ(result(runAndWait(session, longest, many)).output, "");
+    EXPECT_EQ(result(runAndWait(session, "print(len(calc), calc['v999'])", many)).output, "1000 999.0\n");
+    EXPECT_EQ(result(runAndWait(session, "print('long limit')", {}, 1000)).output, "long limit\n"); // capped, not refused
+}
+
+TEST_F(PythonSessionTest, TimeoutKillsTheKernelAndTheNextRunStartsFresh)
+{
+    PythonSession session(python);
+    EXPECT_EQ(result(runAndWait(session, "kept = 1")).error, std::nullopt);
+    EXPECT_EQ(failure(runAndWait(session, "while True: pass", {}, 0.5)), Kind::timedOut);
+    EXPECT_FALSE(session.isBusy());
+    const PythonResult fresh = result(runAndWait(session, "print('kept' in dir())"));
+    EXPECT_EQ(fresh.output, "False\n");
+    // A tiny limit is accepted and runs out.
+    EXPECT_EQ(failure(runAndWait(session, "pass", {}, 1e-9)), Kind::timedOut);
+}
+
+TEST_F(PythonSessionTest, BusyWhileARunIsInFlight)
+{
+    PythonSession session(python);
+    std::promise<PythonSession::Outcome> first;
+    session.run("import time; time.sleep(0.5); print('slept')", {}, 30,
+                [&](PythonSession::Outcome outcome) { first.set_value(std::move(outcome)); });
+    EXPECT_TRUE(session.isBusy());
+    try {
+        session.run("print(1)", {}, 30, [](PythonSession::Outcome) { ADD_FAILURE() << "delivered"; });
+        ADD_FAILURE() << "second run started";
+    } catch (const PythonSessionError& error) {
+        EXPECT_EQ(error.kind(), Kind::busy);
+    }
+    EXPECT_EQ(result(first.get_future().get()).output, "slept\n");
+}
+
+TEST_F(PythonSessionTest, ResetDuringARunAndWhileIdle)
+{
+    PythonSession session(python);
+    EXPECT_EQ(result(runAndWait(session, "kept = 1")).error, std::nullopt);
+    std::promise<PythonSession::Outcome> running;
+    session.run("import time\nwhile True: time.sleep(0.01)", {}, 30,
+                [&](PythonSession::Outcome outcome) { running.set_value(std::move(outcome)); });
+    std::this_thread::sleep_for(200ms);
+    session.reset(); // returns at once
+    const PythonSession::Outcome stopped = running.get_future().get();
+    ASSERT_EQ(failure(stopped), Kind::interrupted);
+    EXPECT_STREQ(std::get<PythonSessionError>(stopped).what(),
+                 "Python execution stopped. Run previous cells to restore kernel variables.");
+    EXPECT_EQ(result(runAndWait(session, "print('kept' in dir())")).output, "False\n");
+
+    EXPECT_EQ(result(runAndWait(session, "kept = 2")).error, std::nullopt);
+    session.interrupt();
+    EXPECT_EQ(result(runAndWait(session, "print('kept' in dir())")).output, "False\n");
+}
+
+TEST_F(PythonSessionTest, CancelByIdentity)
+{
+    PythonSession session(python);
+    std::promise<PythonSession::Outcome> running;
+    const Uuid id = session.run("import time; time.sleep(30)", {}, 30,
+                                [&](PythonSession::Outcome outcome) { running.set_value(std::move(outcome)); });
+    session.cancel(Uuid::random()); // another run: nothing happens
+    EXPECT_TRUE(session.isBusy());
+    session.cancel(id);
+    EXPECT_EQ(failure(running.get_future().get()), Kind::interrupted);
+    // Cancelling a run that has finished changes nothing.
+    const Uuid done = session.run("x = 5", {}, 30, [](PythonSession::Outcome) {});
+    EXPECT_TRUE(eventually([&] { return !session.isBusy(); }));
+    session.cancel(done);
+    EXPECT_EQ(result(runAndWait(session, "print(x)")).output, "5\n");
+}
+
+TEST_F(PythonSessionTest, KernelKilledBetweenRuns)
+{
+    PythonSession session(python);
+    const PythonResult first = result(runAndWait(session, "import os; print(os.getpid())"));
+    ::kill(static_cast<pid_t>(std::stol(first.output)), SIGKILL);
+    EXPECT_EQ(failure(runAndWait(session, "print(1)")), Kind::exited);
+    EXPECT_EQ(result(runAndWait(session, "print(2)")).output, "2\n");
+}
+
+TEST_F(PythonSessionTest, StartFailures)
+{
+    {
+        PythonSession session("/nonexistent/python3");
+        const PythonSession::Outcome outcome = runAndWait(session, "pass");
+        ASSERT_EQ(failure(outcome), Kind::unavailable);
+        EXPECT_STREQ(std::get<PythonSessionError>(outcome).what(),
+                     "Python could not start at /nonexistent/python3. Run scripts/setup-python.sh or set KX57_PYTHON "
+                     "to a Python 3 executable.");
+        EXPECT_FALSE(session.isBusy());
+    }
+    {
+        PythonSession session(python, "/nonexistent/kernel.py");
+        EXPECT_EQ(failure(runAndWait(session, "pass")), Kind::resourceMissing);
+    }
+    {
+        PythonSession session("/bin/false"); // starts, but is no kernel
+        EXPECT_EQ(failure(runAndWait(session, "pass")), Kind::exited);
+    }
+}
+
+TEST_F(PythonSessionTest, ProtocolFaultsOfAKernel)
+{
+    PythonSession session(python, scriptedKernel);
+    EXPECT_EQ(result(runAndWait(session, "reply")).output, "ok");
+    EXPECT_EQ(failure(runAndWait(session, "garbage")), Kind::malformedResponse);
+    EXPECT_EQ(failure(runAndWait(session, "three")), Kind::malformedResponse);
+    EXPECT_EQ(failure(runAndWait(session, "pending 16000000")), Kind::malformedResponse);
+    EXPECT_EQ(failure(runAndWait(session, "exit")), Kind::exited);
+    EXPECT_EQ(failure(runAndWait(session, "raw {\"output\":\"\",\"variables\":[],\"scalars\":{\"A\":1e999},"
+                                          "\"plots\":[],\"duration\":0}")),
+              Kind::malformedResponse);
+    EXPECT_EQ(result(runAndWait(session, "reply")).output, "ok");
+}
+
+TEST_F(PythonSessionTest, EachRunDeliversOnceAfterTheSessionIsIdle)
+{
+    PythonSession session(python);
+    std::atomic<int> deliveries = 0;
+    std::promise<std::vector<std::string>> chain;
+    auto outputs = std::make_shared<std::vector<std::string>>();
+    // The completion may start the next run at once.
+    session.run("print('a')", {}, 30, [&](PythonSession::Outcome outcome) {
+        ++deliveries;
+        outputs->push_back(result(outcome).output);
+        EXPECT_FALSE(session.isBusy());
+        session.run("print('b')", {}, 30, [&](PythonSession::Outcome next) {
+            ++deliveries;
+            outputs->push_back(result(next).output);
+            chain.set_value(*outputs);
+        });
+    });
+    EXPECT_EQ(chain.get_future().get(), (std::vector<std::string>{"a\n", "b\n"}));
+    EXPECT_TRUE(eventually([&] { return !session.isBusy(); }));
+    EXPECT_EQ(deliveries.load(), 2);
+}
+
+TEST_F(PythonSessionTest, DestructionKillsAKernelThatIgnoresSigterm)
+{
+    pid_t kernel = 0;
+    std::atomic<int> deliveries = 0;
+    std::optional<Kind> kind;
+    {
+        PythonSession session(python);
+        const PythonResult started = result(runAndWait(
+            session, "import os, signal; signal.signal(signal.SIGTERM, signal.SIG_IGN); print(os.getpid())"));
+        kernel = static_cast<pid_t>(std::stol(started.output));
+        session.run("import time; time.sleep(30)", {}, 30, [&](PythonSession::Outcome outcome) {
+            ++deliveries;
+            kind = failure(outcome);
+        });
+        std::this_thread::sleep_for(100ms);
+    }
+    // Gone when the destructor returns, not some time later.
+    EXPECT_FALSE(processAlive(kernel));
+    EXPECT_FALSE(groupExists(kernel));
+    EXPECT_EQ(deliveries.load(), 1);
+    EXPECT_EQ(kind, Kind::interrupted);
+}
+
+} // namespace
+} // namespace kx57
