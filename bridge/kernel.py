@@ -144,7 +144,7 @@ class Kernel:
 
         def send_to_calculator(name, value):
             """Send a finite number back to the calculator variable `name`."""
-            if not isinstance(name, str):
+            if not isinstance(name, str) or _clean(name) != name:
                 raise TypeError("send_to_calculator() needs the variable name as text")
             if isinstance(value, (bool, str, bytes)):
                 raise TypeError("send_to_calculator() needs a number, not " + type(value).__name__)

@@ -66,6 +66,8 @@ CalculatorError errorFor(Fault fault);
 // NaN and infinities become faults, negative zero becomes zero.
 inline Fault finish(double& value)
 {
+    if (std::isfinite(value) && value != 0) [[likely]]
+        return Fault::none;
     if (std::isnan(value))
         return Fault::noRealResult;
     if (std::isinf(value))

@@ -65,6 +65,8 @@ struct ClusterCharacters {
 
     explicit ClusterCharacters(std::string_view t) : text(t)
     {
+        if (splitSimple())
+            return;
         Unicode::GraphemeCursor cursor(text);
         while (!cursor.atEnd()) {
             const std::size_t start = cursor.position();
@@ -77,11 +79,66 @@ struct ClusterCharacters {
         starts.push_back(static_cast<std::uint32_t>(text.size()));
     }
 
+    // Calculator text is mostly ASCII with a few symbols (π, ×, √, θ ...) that
+    // never join a neighbour into one cluster. When every scalar is such a
+    // character, each scalar is a character and no break iterator is needed.
+    // (A CR LF pair becomes two characters, both white space.)
+    bool splitSimple()
+    {
+        starts.reserve(text.size() + 1);
+        firsts.reserve(text.size());
+        std::size_t offset = 0;
+        while (offset < text.size()) {
+            const std::size_t start = offset;
+            const char32_t c = Unicode::decodeNext(text, offset);
+            if (!standsAlone(c)) {
+                starts.clear();
+                firsts.clear();
+                return false;
+            }
+            starts.push_back(static_cast<std::uint32_t>(start));
+            firsts.push_back(c);
+        }
+        starts.push_back(static_cast<std::uint32_t>(text.size()));
+        return true;
+    }
+
+    // Scalars whose grapheme cluster break property is Other (or a control
+    // among ASCII), so that a cluster boundary lies on both sides of them.
+    static bool standsAlone(char32_t c)
+    {
+        if (c < 0x80)
+            return true;
+        if (c >= 0xA0 && c <= 0xFF)
+            return c != 0xAD; // soft hyphen is a format control
+        if ((c >= 0x391 && c <= 0x3A9) || (c >= 0x3B1 && c <= 0x3C9))
+            return true; // Greek letters, θ and π among them
+        switch (c) {
+        case 0x0387: // Greek ano teleia
+        case 0x207B: // superscript minus
+        case 0x2212: // minus sign
+        case 0x221A: // square root
+        case 0x2014: // em dash
+        case 0x2018:
+        case 0x2019:
+            return true;
+        default: return false;
+        }
+    }
+
     std::size_t size() const { return firsts.size(); }
     std::size_t offset(std::size_t i) const { return starts[i]; }
     std::string_view at(std::size_t i) const { return text.substr(starts[i], starts[i + 1] - starts[i]); }
-    bool isSpace(std::size_t i) const { return Unicode::isWhiteSpace(firsts[i]); }
-    bool isLetter(std::size_t i) const { return Unicode::isAlphabetic(firsts[i]); }
+    bool isSpace(std::size_t i) const
+    {
+        const char32_t c = firsts[i];
+        return c < 0x80 ? isAsciiSpace(static_cast<char>(c)) : Unicode::isWhiteSpace(c);
+    }
+    bool isLetter(std::size_t i) const
+    {
+        const char32_t c = firsts[i];
+        return c < 0x80 ? isAsciiLetter(static_cast<char>(c)) : Unicode::isAlphabetic(c);
+    }
     bool isDigit(std::size_t i) const { return starts[i + 1] - starts[i] == 1 && isAsciiDigit(text[starts[i]]); }
     bool is(std::size_t i, char c) const { return starts[i + 1] - starts[i] == 1 && text[starts[i]] == c; }
     bool isPi(std::size_t i) const { return at(i) == piSign; }

@@ -374,11 +374,25 @@ Fault ExpressionProgram::run(AngleMode angleMode, double* stack, double& result)
             *++top = v;
             break;
         }
-        case Op::add:
-        case Op::subtract:
+        case Op::add: {
+            const double b = *top--;
+            double v = *top + b;
+            if ((fault = finish(v)) != Fault::none)
+                return fault;
+            *top = v;
+            break;
+        }
+        case Op::subtract: {
+            const double b = *top--;
+            double v = *top + -b;
+            if ((fault = finish(v)) != Fault::none)
+                return fault;
+            *top = v;
+            break;
+        }
         case Op::multiply: {
             const double b = *top--;
-            double v = in.op == Op::add ? *top + b : in.op == Op::subtract ? *top + -b : *top * b;
+            double v = *top * b;
             if ((fault = finish(v)) != Fault::none)
                 return fault;
             *top = v;

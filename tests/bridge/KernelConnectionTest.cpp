@@ -2,6 +2,7 @@
 
 #include "BridgeTestSupport.h"
 #include "bridge/KernelProtocol.h"
+#include "bridge/PythonDiscovery.h"
 #include "bridge/PythonSessionError.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,20 @@ TEST_F(KernelConnectionTest, RepliesInOrder)
     EXPECT_EQ(KernelProtocol::decodeReply(connection.request(line("empty"), 10)).output, "ok");
     EXPECT_EQ(connection.request(line("reply"), 10), "");
     EXPECT_FALSE(connection.isClosed());
+}
+
+TEST_F(KernelConnectionTest, RealKernelAnswersEveryLineOnce)
+{
+    const auto kernel = PythonDiscovery::kernelScript(PythonDiscovery::executableFolder());
+    ASSERT_TRUE(kernel) << "kernel.py is copied beside the test";
+    KernelConnection connection(python, *kernel);
+    for (const std::string bad : {"garbage\n", "\n", "[1]\n", "{\"code\":1,\"variables\":{}}\n",
+                                  "{\"code\":\"\",\"variables\":{\"A\":\"1\"}}\n", "\xff\xfe\n"}) {
+        const PythonResult reply = KernelProtocol::decodeReply(connection.request(bad, 10));
+        ASSERT_TRUE(reply.error) << bad;
+        EXPECT_EQ(reply.error->rfind("Kernel request rejected: ", 0), 0u) << *reply.error;
+    }
+    EXPECT_EQ(KernelProtocol::decodeReply(connection.request(line("print(1)"), 10)).output, "1\n");
 }
 
 TEST_F(KernelConnectionTest, LargeRequestIsWrittenInPieces)

@@ -66,7 +66,8 @@ TEST_F(PythonSessionTest, ErrorsStayInTheCell)
     EXPECT_TRUE(infinite.scalars.empty());
 
     for (const std::string code : {"raise SystemExit(3)", "exit()", "import sys; sys.exit('bye')", "raise KeyboardInterrupt",
-                                   "if x\n  pass", "send_to_calculator(5, 1)", "send_to_calculator('A', 'x')"}) {
+                                   "if x\n  pass", "send_to_calculator(5, 1)", "send_to_calculator('A', 'x')",
+                                   "send_to_calculator('\\ud800', 1)", "send_to_calculator('A', 10**400)"}) {
         const PythonResult outcome = result(runAndWait(session, code));
         EXPECT_TRUE(outcome.error) << code;
     }
@@ -175,6 +176,7 @@ TEST_F(PythonSessionTest, InputLimits)
 
     EXPECT_EQ(result(runAndWait(session, longest, many)).output, "");
     EXPECT_EQ(result(runAndWait(session, "print(len(calc), calc['v999'])", many)).output, "1000 999.0\n");
+    EXPECT_EQ(result(runAndWait(session, "print('long limit')", {}, 1000)).output, "long limit\n"); // capped, not refused
 }
 
 TEST_F(PythonSessionTest, TimeoutKillsTheKernelAndTheNextRunStartsFresh)

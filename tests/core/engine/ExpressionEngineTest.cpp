@@ -195,3 +195,50 @@ TEST(ExpressionEngine, EvaluationErrorsComeInOrder)
         },
         {});
 }
+
+TEST(ExpressionEngine, BadInputEndsInAValueOrAnError)
+{
+    // Inputs that once broke an evaluator of this kind, or were found by
+    // fuzzing: each must give a finite value or a calculator error.
+    std::string invalidUtf8 = "1+\xC3(\xF0\x9F\x98";
+    std::string nuls("2\0+\0" "3", 5);
+    std::string deepRoots;
+    for (int i = 0; i < 1000; ++i)
+        deepRoots += "\u221A";
+    std::string deepCalls;
+    for (int i = 0; i < 400; ++i)
+        deepCalls += "sin(";
+    std::string longName(4000, 'a');
+    const std::vector<std::string> inputs{
+        invalidUtf8,
+        nuls,
+        "\u0301",
+        "\u0301\u0301(2)",
+        "2\u200D3",
+        "\U0001F600",
+        std::string(10000, '('),
+        std::string(4096, '('),
+        std::string(2048, '-') + "1",
+        deepRoots + "4",
+        deepCalls + "1",
+        longName,
+        std::string(2000, '!'),
+        "1" + std::string(2000, '%'),
+        "9" + std::string(4000, '9'),
+        "0." + std::string(4000, '0') + "1",
+        "1e99999999999999999999",
+        "1e-99999999999999999999",
+        "max(" + std::string(1500, '1').replace(1, 1498, std::string(1498, ',')) + ")",
+    };
+    for (const std::string& input : inputs) {
+        const Outcome outcome = evaluateText(input, {{"X", 1}});
+        if (const double* value = std::get_if<double>(&outcome))
+            EXPECT_TRUE(std::isfinite(*value) && !(*value == 0 && std::signbit(*value))) << input.substr(0, 40);
+    }
+    EXPECT_TRUE(same(evaluateText(std::string(10000, '(')), CalculatorError::tooComplex()));
+    EXPECT_TRUE(same(evaluateText(deepRoots + "4"), CalculatorError::tooComplex()));
+    EXPECT_TRUE(same(evaluateText("\u0301"), syntax("Unexpected character \u2018\u0301\u2019.")));
+    EXPECT_TRUE(same(evaluateText(nuls), syntax("Unexpected character \u2018" + std::string(1, '\0') + "\u2019.")));
+    EXPECT_TRUE(same(evaluateText("9" + std::string(400, '9')), CalculatorError::overflow()));
+    EXPECT_TRUE(same(evaluateText("0." + std::string(400, '0') + "1"), 0.0));
+}
