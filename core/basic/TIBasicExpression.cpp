@@ -163,8 +163,40 @@ std::optional<std::size_t> matchingClose(const Chars& chars, std::size_t open)
     return std::nullopt;
 }
 
-std::optional<TIBasicExpression::OperatorSplit> findLastOperator(const Chars& chars,
-                                                                  std::span<const std::string_view> operators)
+// An operator as a list of characters, each a single scalar.
+struct OperatorChars {
+    std::string_view text;
+    std::vector<std::string_view> parts;
+    bool letter;      // "or", "xor", "and"
+    bool single;      // "=", "<", ">"
+    bool ordering;    // "<", ">"
+};
+
+// A group of operators and the first bytes they can start with.
+struct OperatorGroup {
+    std::vector<OperatorChars> operators;
+    std::array<bool, 256> firstBytes{};
+};
+
+OperatorGroup operatorChars(std::span<const std::string_view> operators)
+{
+    OperatorGroup group;
+    auto& result = group.operators;
+    for (const std::string_view op : operators) {
+        group.firstBytes[static_cast<unsigned char>(op[0])] = true;
+        OperatorChars entry{op, {}, op[0] >= 'a' && op[0] <= 'z', op == "=" || op == "<" || op == ">",
+                            op == "<" || op == ">"};
+        for (std::size_t offset = 0; offset < op.size();) {
+            const std::size_t from = offset;
+            Unicode::decodeNext(op, offset);
+            entry.parts.push_back(op.substr(from, offset - from));
+        }
+        result.push_back(std::move(entry));
+    }
+    return group;
+}
+
+std::optional<TIBasicExpression::OperatorSplit> findLastOperator(const Chars& chars, const OperatorGroup& group)
 {
     const std::size_t n = chars.size();
     long count = 0;
@@ -191,35 +223,32 @@ std::optional<TIBasicExpression::OperatorSplit> findLastOperator(const Chars& ch
             ++i;
             continue;
         }
+        const std::string_view here = chars[i];
+        if (!group.firstBytes[static_cast<unsigned char>(here[0])]) {
+            ++i;
+            continue;
+        }
         bool matched = false;
-        for (const std::string_view op : operators) {
-            // Every operator character is a single scalar.
-            std::size_t length = 0;
+        for (const auto& op : group.operators) {
+            const std::size_t length = op.parts.size();
+            if (here != op.parts[0] || i + length > n)
+                continue;
             bool equal = true;
-            for (std::size_t offset = 0; offset < op.size() && equal;) {
-                const std::size_t from = offset;
-                Unicode::decodeNext(op, offset);
-                equal = i + length < n && chars[i + length] == op.substr(from, offset - from);
-                ++length;
-            }
+            for (std::size_t k = 1; k < length && equal; ++k)
+                equal = chars[i + k] == op.parts[k];
             if (!equal)
                 continue;
-            const char first = op[0];
-            if (first >= 'a' && first <= 'z') {
+            if (op.letter) {
                 if (i > 0 && isLowerCase(chars.scalar(i - 1)))
                     continue;
                 if (i + length < n && isLowerCase(chars.scalar(i + length)))
                     continue;
             }
-            if (op == "=" || op == "<" || op == ">") {
-                if (i != 0 && (chars.is(i - 1, '!') || chars.is(i - 1, '<') || chars.is(i - 1, '>')))
-                    continue;
-            }
-            if (op == "<" || op == ">") {
-                if (i + 1 < n && chars.is(i + 1, '='))
-                    continue;
-            }
-            candidate = TIBasicExpression::OperatorSplit{std::string(chars.slice(0, i)), std::string(op),
+            if (op.single && i != 0 && (chars.is(i - 1, '!') || chars.is(i - 1, '<') || chars.is(i - 1, '>')))
+                continue;
+            if (op.ordering && i + 1 < n && chars.is(i + 1, '='))
+                continue;
+            candidate = TIBasicExpression::OperatorSplit{std::string(chars.slice(0, i)), std::string(op.text),
                                                          std::string(chars.slice(i + length, n))};
             if (i + length >= n)
                 return candidate;
@@ -394,7 +423,7 @@ bool TIBasicExpression::isEnclosed(std::string_view text)
 std::optional<TIBasicExpression::OperatorSplit> TIBasicExpression::lastOperator(
     std::string_view text, std::span<const std::string_view> operators)
 {
-    return findLastOperator(Chars(text), operators);
+    return findLastOperator(Chars(text), operatorChars(operators));
 }
 
 std::vector<std::string> TIBasicExpression::splitAddition(std::string_view text)
@@ -441,17 +470,21 @@ BasicValue TIBasicExpression::evaluateValue(std::string_view text)
     while (isEnclosed(t))
         t = trimSpaces(t.substr(1, t.size() - 2));
 
+    static const std::array<OperatorGroup, 3> groups{
+        operatorChars(logicOrOperators()), operatorChars(logicAndOperators()), operatorChars(comparisonOperators())};
     const Chars chars(t);
-    for (const auto* group : {&logicOrOperators(), &logicAndOperators(), &comparisonOperators()})
-        if (const auto split = findLastOperator(chars, *group))
+    for (const auto& group : groups)
+        if (const auto split = findLastOperator(chars, group))
             return binary(*split);
 
     if (auto form = functionForm(t))
         return std::move(*form);
 
-    const auto pieces = splitAdditionOf(chars);
-    if (pieces.size() >= 2 && (t.find('"') != std::string_view::npos || t.find("Str") != std::string_view::npos))
-        return concatenation(pieces);
+    if (t.find('"') != std::string_view::npos || t.find("Str") != std::string_view::npos) {
+        const auto pieces = splitAdditionOf(chars);
+        if (pieces.size() >= 2)
+            return concatenation(pieces);
+    }
 
     const std::size_t n = chars.size();
     if (n > 0 && chars.is(0, '"')) {
@@ -716,11 +749,14 @@ std::string TIBasicExpression::numericSource(std::string_view text)
             if (i < n && chars.is(i, '.'))
                 throw CalculatorError::syntax("Invalid numeric literal.");
             const std::string_view literal = chars.slice(start, i);
-            const auto value = NumberText::parseDouble(literal);
-            if (!value)
-                throw CalculatorError::syntax("Invalid numeric literal.");
-            if (!std::isfinite(*value))
-                throw CalculatorError::overflow();
+            // Short literals without an exponent always read as finite numbers.
+            if (literal.size() > 300 || literal.find_first_of("Ee") != std::string_view::npos) {
+                const auto value = NumberText::parseDouble(literal);
+                if (!value)
+                    throw CalculatorError::syntax("Invalid numeric literal.");
+                if (!std::isfinite(*value))
+                    throw CalculatorError::overflow();
+            }
             r += '(';
             r += literal;
             r += ')';
@@ -730,7 +766,7 @@ std::string TIBasicExpression::numericSource(std::string_view text)
         if (isLetter(c)) {
             const Name* match = nullptr;
             for (const auto& name : names) {
-                if (i + name.text.size() > n)
+                if (name.text[0] != ch[0] || i + name.text.size() > n)
                     continue;
                 bool equal = true;
                 for (std::size_t k = 0; k < name.text.size() && equal; ++k)

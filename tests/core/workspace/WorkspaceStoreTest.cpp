@@ -153,6 +153,8 @@ TEST(WorkspaceStore, LoadChecksSizeTypeAndContent)
     EXPECT_EQ(failure([&] { WS::load(file); }), domain(WS::variablesMessage));
     writeFile(file, WS::fileEncoding(sampleSnapshot()).substr(0, 200));
     EXPECT_THROW(WS::load(file), Json::DecodeError);
+    writeFile(file, std::string(WS::maximumBytes, '['));
+    EXPECT_EQ(failure([&] { WS::load(file); }), "The data is nested too deeply.");
 }
 
 TEST(WorkspaceStore, FailedSaveLeavesThePreviousFileIntact)
