@@ -70,15 +70,13 @@ std::optional<Bytes> decode(std::string_view text)
 {
     if (text.size() % 4 != 0)
         return std::nullopt;
-    Bytes out;
-    out.reserve(text.size() / 4 * 3);
+    Bytes out(decodedSize(text));
+    std::size_t o = 0;
     for (std::size_t i = 0; i < text.size(); i += 4) {
         const bool last = i + 4 == text.size();
         int pad = 0;
-        if (last) {
-            if (text[i + 3] == '=')
-                pad = text[i + 2] == '=' ? 2 : 1;
-        }
+        if (last && text[i + 3] == '=')
+            pad = text[i + 2] == '=' ? 2 : 1;
         std::uint32_t v = 0;
         for (int k = 0; k < 4 - pad; ++k) {
             const auto d = reverse[static_cast<unsigned char>(text[i + k])];
@@ -86,11 +84,11 @@ std::optional<Bytes> decode(std::string_view text)
                 return std::nullopt;
             v |= std::uint32_t(d) << (18 - 6 * k);
         }
-        out.push_back(static_cast<std::uint8_t>(v >> 16));
+        out[o++] = static_cast<std::uint8_t>(v >> 16);
         if (pad < 2)
-            out.push_back(static_cast<std::uint8_t>(v >> 8));
+            out[o++] = static_cast<std::uint8_t>(v >> 8);
         if (pad < 1)
-            out.push_back(static_cast<std::uint8_t>(v));
+            out[o++] = static_cast<std::uint8_t>(v);
     }
     return out;
 }

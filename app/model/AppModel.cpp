@@ -964,13 +964,14 @@ void AppModel::runCell(Uuid id)
     // The result arrives on the runner's thread; it is handed to the main thread
     // and dropped there when the model is gone by then.
     QPointer<AppModel> self(this);
-    cellRunner_->run(std::move(source), variables_, cellTimeoutSeconds, [self, id](CellRunOutcome outcome) {
+    // The guard is only moved on the runner's thread and only read on the main thread.
+    cellRunner_->run(std::move(source), variables_, cellTimeoutSeconds, [self, id](CellRunOutcome outcome) mutable {
         auto* app = QCoreApplication::instance();
         if (!app)
             return;
         QMetaObject::invokeMethod(
             app,
-            [self, id, outcome = std::move(outcome)]() mutable {
+            [self = std::move(self), id, outcome = std::move(outcome)]() mutable {
                 if (self)
                     self->finishCellRun(id, std::move(outcome));
             },

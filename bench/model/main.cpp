@@ -46,13 +46,21 @@ void BM_ProgramSlice(benchmark::State& state)
     model.setBasicScheduler(std::move(owned));
     model.createProgram("SPIN", "0\xE2\x86\x92I\nWhile 1\nI+1\xE2\x86\x92I\nEnd");
     model.runProgram(std::nullopt);
-    std::int64_t before = model.basicSteps();
+    std::int64_t steps = 0;
     for (auto _ : state) {
-        auto slice = scheduler->slice;
+        // The run ends at the instruction limit after 1000 slices: start it again, untimed.
+        if (!scheduler->slice) {
+            state.PauseTiming();
+            model.runProgram(std::nullopt);
+            state.ResumeTiming();
+        }
+        std::int64_t before = model.basicSteps();
+        auto slice = std::move(scheduler->slice);
+        scheduler->slice = nullptr;
         slice();
+        steps += model.basicSteps() - before;
     }
-    state.counters["steps/slice"] =
-        benchmark::Counter(double(model.basicSteps() - before) / double(state.iterations()));
+    state.counters["steps/slice"] = benchmark::Counter(double(steps) / double(state.iterations()));
     model.stopProgram();
 }
 BENCHMARK(BM_ProgramSlice)->Unit(benchmark::kMicrosecond);

@@ -8,7 +8,7 @@ namespace kx57 {
 
 enum class AngleMode { radians, degrees };
 
-constexpr std::array allAngleModes{AngleMode::radians, AngleMode::degrees};
+inline constexpr std::array allAngleModes{AngleMode::radians, AngleMode::degrees};
 
 // The stored text: "radians" or "degrees".
 constexpr std::string_view rawValue(AngleMode mode) { return mode == AngleMode::degrees ? "degrees" : "radians"; }

@@ -220,6 +220,23 @@ TEST(KeyRoad, PagesAndStudioTabs)
          .keys = {"ZOOM", "ZOOM", "2nd", "ZOOM"},
          .page = LCDPage::graph,
          .check = [](const AppModel& m) { EXPECT_EQ(m.window(), (GraphWindow{-10, 10, -10, 10})); }},
+        {.name = "ZOOM stops at its limit",
+         .keys = {"ZOOM"},
+         .page = LCDPage::graph,
+         .setup = [](AppModel& m) {
+             for (int i = 0; i < 60; ++i)
+                 m.press(Keys::key("ZOOM"));
+         },
+         .check = [](const AppModel& m) {
+             double half = (m.window().xMax - m.window().xMin) * 0.5;
+             EXPECT_GT(half, 1e-12);
+             EXPECT_LE(half * 0.5, 1e-12);
+             EXPECT_EQ(m.window().xMin + m.window().xMax, 0.0);
+         }},
+        {.name = "TRACE twice hides the cursor again",
+         .keys = {"TRACE", "TRACE"},
+         .page = LCDPage::graph,
+         .check = [](const AppModel& m) { EXPECT_FALSE(m.trace()); }},
         {.name = "X,T,theta,n types X", .keys = {"X,T,\xCE\xB8,n"}, .expression = "X"},
     };
     for (const auto& c : cases)
