@@ -29,15 +29,11 @@ struct Line {
 
 std::string longLine()
 {
-    // 200 tokens: 40 groups of five ("X*3+", "2.5/X-" ...).
-    std::string text = "1";
+    // 200 tokens: 50 groups of four, the first sign a prefix.
+    std::string text;
     const char* pieces[] = {"+X*3", "-2.5/X", "+X^2", "-4*X"};
-    for (int i = 0; text.size() < 4000; ++i) {
+    for (int i = 0; i < 50; ++i)
         text += pieces[i % 4];
-        int tokens = 1 + 4 * (i + 1);
-        if (tokens >= 197)
-            break;
-    }
     return text;
 }
 

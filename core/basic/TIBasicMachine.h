@@ -8,6 +8,7 @@
 #include "core/engine/AngleMode.h"
 #include "core/engine/VariableTable.h"
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -148,5 +149,27 @@ private:
     std::optional<Pending> pending_;
     Clock clock_;
 };
+
+// A steppable TI-BASIC runtime: what its driver reads and calls.
+template <class R>
+concept TIBasicRuntime = requires(R& runtime, const R& state, std::int64_t number, std::string_view text) {
+    { state.variables() } -> std::convertible_to<const VariableTable&>;
+    { state.strings() } -> std::convertible_to<const StringVariables&>;
+    { state.angleMode() } -> std::convertible_to<AngleMode>;
+    { state.screen() } -> std::convertible_to<const std::vector<std::string>&>;
+    { state.output() } -> std::convertible_to<const std::string&>;
+    { state.status() } -> std::convertible_to<const TIBasicStatus&>;
+    { state.currentLine() } -> std::convertible_to<std::int64_t>;
+    { state.currentProgram() } -> std::convertible_to<const std::string&>;
+    { state.inputRow() } -> std::convertible_to<std::optional<std::int64_t>>;
+    { state.steps() } -> std::convertible_to<std::int64_t>;
+    runtime.advance(number);
+    runtime.submit(text);
+    runtime.resume();
+    runtime.stop();
+    runtime.enqueueKey(number);
+};
+
+static_assert(TIBasicRuntime<TIBasicMachine>);
 
 } // namespace kx57

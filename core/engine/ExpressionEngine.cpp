@@ -7,6 +7,7 @@ namespace kx57 {
 
 double ExpressionEngine::evaluate(std::string_view text, const VariableTable& variables, AngleMode angleMode) const
 {
+    using namespace expression;
     const LexedExpression lexed = ExpressionLexer::scan(text);
     const ExpressionScope scope{&variables, nullptr};
     return ExpressionProgram::compile(lexed, scope).evaluate(angleMode);

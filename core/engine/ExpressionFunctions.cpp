@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-namespace kx57 {
+namespace kx57::expression {
 
 std::optional<FunctionId> functionNamed(std::string_view lowerName)
 {
@@ -186,4 +186,4 @@ Fault permutation(double n, double r, bool combination, double& result)
 
 } // namespace ExpressionFunctions
 
-} // namespace kx57
+} // namespace kx57::expression

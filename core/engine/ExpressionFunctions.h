@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-namespace kx57 {
+namespace kx57::expression {
 
 // The callable names, in their declared order.
 enum class FunctionId : std::int8_t {
@@ -96,4 +96,4 @@ double factorial(int n);
 
 } // namespace ExpressionFunctions
 
-} // namespace kx57
+} // namespace kx57::expression

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-namespace kx57 {
+namespace kx57::expression {
 
 struct ExpressionLexerAccess {
     static void setInput(LexedExpression& lexed, std::string_view input) { lexed.input_ = input; }
@@ -404,4 +404,4 @@ LexedExpression scan(std::string_view text)
 
 } // namespace ExpressionLexer
 
-} // namespace kx57
+} // namespace kx57::expression

@@ -1,12 +1,15 @@
 #pragma once
 
+// Internals of the expression engine: tokens, functions and the recorded
+// program live in kx57::expression.
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace kx57 {
+namespace kx57::expression {
 
 enum class TokenKind : std::uint8_t {
     number,
@@ -67,4 +70,4 @@ LexedExpression scan(std::string_view text);
 
 } // namespace ExpressionLexer
 
-} // namespace kx57
+} // namespace kx57::expression

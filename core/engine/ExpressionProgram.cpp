@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace kx57 {
+namespace kx57::expression {
 
 namespace {
 
@@ -498,4 +498,4 @@ double ExpressionProgram::evaluate(AngleMode angleMode) const
     return result;
 }
 
-} // namespace kx57
+} // namespace kx57::expression

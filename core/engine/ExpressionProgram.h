@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kx57 {
+namespace kx57::expression {
 
 // Where the names of an expression find their values: the caller's table,
 // optionally overlaid with one value read as both "X" and "x".
@@ -84,4 +84,4 @@ private:
     std::size_t stackSize_ = 0;
 };
 
-} // namespace kx57
+} // namespace kx57::expression

@@ -24,6 +24,7 @@ bool isBlank(std::string_view text)
 std::vector<GraphSegment> sample(std::string_view expression, const GraphWindow& window, const VariableTable& variables,
                                  AngleMode angleMode, int count)
 {
+    using namespace expression;
     std::vector<GraphSegment> result;
     if (!window.isValid() || isBlank(expression))
         return result;

@@ -9,6 +9,7 @@
 #include <vector>
 
 using namespace kx57;
+using namespace kx57::expression;
 
 namespace {
 
