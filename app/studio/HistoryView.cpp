@@ -18,7 +18,7 @@ const QColor ink(40, 45, 44);
 const QColor muted(133, 135, 128);
 const QColor orange(201, 94, 54);
 
-QFont font(const QString& family, int pixels, QFont::Weight weight, double tracking = 0)
+QFont makeFont(const QString& family, int pixels, QFont::Weight weight, double tracking = 0)
 {
     QFont result;
     if (!family.isEmpty())
@@ -30,7 +30,7 @@ QFont font(const QString& family, int pixels, QFont::Weight weight, double track
     return result;
 }
 
-QLabel* label(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
+QLabel* makeLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
 {
     auto* result = new QLabel(text, parent);
     result->setFont(font);
@@ -84,13 +84,13 @@ HistoryView::HistoryView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(25, 25, 25, 25);
     stack->setSpacing(18);
-    stack->addWidget(label(QStringLiteral("Calculation tape").toUpper(),
-                           font(QStringLiteral("DejaVu Sans Mono"), 10, QFont::DemiBold, 1.8), muted, content));
-    stack->addWidget(label(QStringLiteral("Keep your train of thought."),
-                           font(QStringLiteral("DejaVu Serif"), 25, QFont::Medium), ink, content));
-    empty_ = label(QStringLiteral("Your calculations will collect here. Click any entry to bring it back to the "
+    stack->addWidget(makeLabel(QStringLiteral("Calculation tape").toUpper(),
+                           makeFont(QStringLiteral("DejaVu Sans Mono"), 10, QFont::DemiBold, 1.8), muted, content));
+    stack->addWidget(makeLabel(QStringLiteral("Keep your train of thought."),
+                           makeFont(QStringLiteral("DejaVu Serif"), 25, QFont::Medium), ink, content));
+    empty_ = makeLabel(QStringLiteral("Your calculations will collect here. Click any entry to bring it back to the "
                                   "calculator."),
-                   font(QString(), 13, QFont::Normal), muted, content);
+                   makeFont(QString(), 13, QFont::Normal), muted, content);
     empty_->setWordWrap(true);
     empty_->setContentsMargins(0, 20, 0, 20);
     stack->addWidget(empty_);
@@ -139,9 +139,9 @@ void HistoryView::refresh()
         row->setContentsMargins(16, 16, 16, 16);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(9);
-        auto* expression = label(QString::fromStdString(entry->expression),
-                                 font(QStringLiteral("DejaVu Sans Mono"), 14, QFont::Normal), ink, card);
-        auto* result = label(QString::fromStdString(entry->result), font(QString(), 23, QFont::Medium), orange, card);
+        auto* expression = makeLabel(QString::fromStdString(entry->expression),
+                                 makeFont(QStringLiteral("DejaVu Sans Mono"), 14, QFont::Normal), ink, card);
+        auto* result = makeLabel(QString::fromStdString(entry->result), makeFont(QString(), 23, QFont::Medium), orange, card);
         expression->setTextFormat(Qt::PlainText);
         result->setTextFormat(Qt::PlainText);
         texts->addWidget(expression);
@@ -170,7 +170,7 @@ void HistoryView::refresh()
         });
         list_->addWidget(card);
         rowWidgets_.push_back(card);
-        rows_.push_back({id, expression, result, recallButton, sendButton});
+        rows_.push_back(Row{id, expression, result, recallButton, sendButton});
     }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "base/Uuid.h"
-
+// Qt first: moc cannot parse the standard headers that Uuid.h pulls in ahead of Qt's.
 #include <QWidget>
+
+#include "base/Uuid.h"
 
 #include <vector>
 

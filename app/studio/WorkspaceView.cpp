@@ -1,6 +1,9 @@
 #include "app/studio/WorkspaceView.h"
 
 #include "app/model/AppModel.h"
+#include "app/studio/BasicStudioView.h"
+#include "app/studio/GraphStudioView.h"
+#include "app/studio/StatisticsView.h"
 #include "app/studio/HistoryView.h"
 #include "app/studio/NotebookView.h"
 
@@ -275,9 +278,9 @@ QWidget* WorkspaceView::makeTabView(StudioTab tab, AppModel& model, QWidget* par
 {
     switch (tab) {
     case StudioTab::notebook: return new NotebookView(model, parent);
-    case StudioTab::basic: return placeholder(QStringLiteral("TI-BASIC"), parent);
-    case StudioTab::graph: return placeholder(QStringLiteral("Graph"), parent);
-    case StudioTab::data: return placeholder(QStringLiteral("Data"), parent);
+    case StudioTab::basic: return new BasicStudioView(model, parent);
+    case StudioTab::graph: return new GraphStudioView(model, parent);
+    case StudioTab::data: return new StatisticsView(model, parent);
     case StudioTab::history: return new HistoryView(model, parent);
     }
     return placeholder(QString(), parent);

@@ -2,6 +2,7 @@
 
 #include "app/model/StudioTab.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -11,7 +12,6 @@
 
 class QAbstractButton;
 class QLabel;
-class QMessageBox;
 
 namespace kx57 {
 
