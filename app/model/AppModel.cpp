@@ -358,7 +358,7 @@ std::optional<std::string_view> functionsProblem(const std::vector<GraphFunction
     if (functions.size() > AppModel::maximumFunctions)
         return functionsFull;
     for (const auto& f : functions) {
-        if (f.expression.size() > AppModel::maximumExpressionBytes)
+        if (f.expression.size() > WorkspaceStore::maximumFunctionExpressionBytes)
             return functionTooLong;
         if (f.colorIndex < 0 || f.colorIndex > AppModel::maximumColorIndex)
             return std::string_view{};
@@ -392,7 +392,7 @@ void AppModel::removeFunction(Uuid function)
 
 void AppModel::setFunctionExpression(Uuid function, std::string expression)
 {
-    if (expression.size() > maximumExpressionBytes) {
+    if (expression.size() > WorkspaceStore::maximumFunctionExpressionBytes) {
         setNotice(std::string(functionTooLong));
         return;
     }

@@ -20,7 +20,9 @@
 #include "core/workspace/GraphFunction.h"
 #include "core/workspace/HistoryEntry.h"
 #include "core/workspace/NotebookCell.h"
+#include "core/workspace/NotebookStore.h"
 #include "core/workspace/WorkspaceSnapshot.h"
+#include "core/workspace/WorkspaceStore.h"
 
 #include <QObject>
 
@@ -54,17 +56,18 @@ public:
 
     static std::filesystem::path defaultDataFolder();
 
-    // Text sizes the workspace file accepts, in UTF-8 bytes.
-    static constexpr std::size_t maximumExpressionBytes = 4096;
-    static constexpr std::size_t maximumCells = 1000;
-    static constexpr std::size_t maximumCellSourceBytes = 256000;
-    static constexpr std::size_t maximumCellOutputBytes = 1000000;
-    static constexpr std::size_t maximumPlotsPerCell = 4;
-    static constexpr std::size_t maximumPlotBytes = 2000000;
-    static constexpr std::size_t maximumFunctions = 100;
-    static constexpr std::int64_t maximumColorIndex = 99;
+    // What the workspace file accepts: the model refuses anything beyond, so
+    // that a save never fails on it.
+    static constexpr std::size_t maximumExpressionBytes = WorkspaceStore::maximumExpressionBytes;
+    static constexpr std::size_t maximumCells = NotebookStore::maximumCells;
+    static constexpr std::size_t maximumCellSourceBytes = NotebookStore::maximumSourceBytes;
+    static constexpr std::size_t maximumCellOutputBytes = NotebookStore::maximumOutputBytes;
+    static constexpr std::size_t maximumPlotsPerCell = NotebookStore::maximumPlotsPerCell;
+    static constexpr std::size_t maximumPlotBytes = NotebookStore::maximumPlotBytes;
+    static constexpr std::size_t maximumFunctions = WorkspaceStore::maximumFunctions;
+    static constexpr std::int64_t maximumColorIndex = WorkspaceStore::maximumColorIndex;
     static constexpr std::size_t historyCap = 200;
-    static constexpr std::size_t maximumBasicInputBytes = 4096;
+    static constexpr std::size_t maximumBasicInputBytes = TIBasicMachine::maximumAnswerBytes;
     static constexpr int basicSliceSteps = 100;
     static constexpr int basicSliceIntervalMs = 16;
     static constexpr double cellTimeoutSeconds = 30;

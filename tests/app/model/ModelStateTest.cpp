@@ -246,5 +246,72 @@ TEST(ModelSignals, EveryAssignmentAnnouncesAfterStoring)
     EXPECT_EQ(studio.count(), 2);
 }
 
+TEST(ModelEdits, GraphFunctionsStayWithinWhatTheWorkspaceStores)
+{
+    TempFolder folder;
+    AppModel model(true, folder.path());
+    Uuid first = model.functions()[0].id;
+    model.setFunctionExpression(first, "cos(X)");
+    model.setFunctionEnabled(first, false);
+    model.setFunctionColorIndex(first, 99);
+    EXPECT_EQ(model.functions()[0], (GraphFunction{first, "cos(X)", false, 99}));
+
+    model.setFunctionExpression(first, std::string(4097, '1'));
+    EXPECT_EQ(model.notice(), "A function can hold at most 4096 bytes.");
+    model.setFunctionColorIndex(first, 100);
+    model.setFunctionColorIndex(first, -1);
+    EXPECT_EQ(model.functions()[0], (GraphFunction{first, "cos(X)", false, 99}));
+
+    while (model.functions().size() < 100)
+        model.addFunction(GraphFunction{Uuid::random(), "X", true, 2});
+    model.dismissNotice();
+    model.addFunction(GraphFunction{Uuid::random(), "X", true, 2});
+    EXPECT_EQ(model.functions().size(), 100u);
+    EXPECT_EQ(model.notice(), "The graph holds at most 100 functions.");
+    model.removeFunction(first);
+    EXPECT_EQ(model.functions().size(), 99u);
+
+    model.dismissNotice();
+    model.save();
+    EXPECT_EQ(model.notice(), std::nullopt);
+}
+
+TEST(ModelEdits, WholeListsTheStoresWouldRefuseAreRefused)
+{
+    AppModel model(false);
+    auto programs = model.programs();
+    model.setPrograms({TIBasicProgram{Uuid::random(), "bad", ""}});
+    EXPECT_EQ(model.programs(), programs);
+    EXPECT_EQ(model.notice(),
+              "ERR:DOMAIN \xE2\x80\x94 Program names use 1\xE2\x80\x93" "8 uppercase letters or digits and start with a letter.");
+
+    Uuid id = Uuid::random();
+    model.setCells({NotebookCell{id, "a", "", {}, 1.5}, NotebookCell{id, "b", "", {}, std::nullopt}});
+    EXPECT_EQ(model.notice(), "ERR:DOMAIN \xE2\x80\x94 Notebook exceeds supported limits or contains duplicate cells.");
+    EXPECT_EQ(model.cells().size(), 1u);
+    model.setCells({NotebookCell{id, "a", "", {}, 1.5}});
+    EXPECT_EQ(model.cells()[0].id, id);
+    EXPECT_EQ(model.cellDurations().at(id), 1.5);
+    model.setCells({});
+    ASSERT_EQ(model.cells().size(), 1u); // never empty
+
+    model.setBasicInput(std::string(4097, 'x'));
+    EXPECT_EQ(model.basicInput(), "");
+}
+
+TEST(ModelEdits, TheWindowStaysValidAndAnnouncesItself)
+{
+    AppModel model(false);
+    int windows = 0;
+    QObject::connect(&model, &AppModel::windowChanged, [&] { ++windows; });
+    model.setWindow(GraphWindow{1, 1, -1, 1});
+    model.setWindow(GraphWindow{0, std::nan(""), -1, 1});
+    EXPECT_EQ(model.window(), (GraphWindow{-10, 10, -10, 10}));
+    EXPECT_EQ(windows, 0);
+    model.setWindow(GraphWindow{0, 1, 0, 1});
+    model.zoom(2);
+    EXPECT_EQ(windows, 2);
+}
+
 } // namespace
 } // namespace kx57

@@ -213,5 +213,26 @@ TEST_F(Library, ExportWritesWhatIsSelectedWhenThePanelReturns)
     EXPECT_EQ(readFile(target), model.programs()[1].source);
 }
 
+TEST_F(Library, FrozenWhileAProgramRunsExceptForExport)
+{
+    auto file = folder.path() / "p.txt";
+    writeFile(file, "Disp 1");
+    // A program that starts while the open panel is up blocks the import.
+    panels->answers.push_back({file, [&] { model.runProgram(std::nullopt); }});
+    model.importProgram();
+    ASSERT_TRUE(model.programActive());
+    EXPECT_EQ(model.programs().size(), 3u);
+
+    // While it runs, import opens no panel; export still works.
+    panels->answers.push_back({file, {}});
+    model.importProgram();
+    EXPECT_EQ(panels->requests.size(), 1u);
+    auto target = folder.path() / "out.txt";
+    panels->answers.front() = {target, {}};
+    model.exportProgram();
+    EXPECT_EQ(readFile(target), model.programs()[0].source);
+    model.stopProgram();
+}
+
 } // namespace
 } // namespace kx57
