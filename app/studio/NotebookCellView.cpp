@@ -7,6 +7,7 @@
 #include "app/face/Symbols.h"
 #include "app/model/AppModel.h"
 #include "app/studio/CodeEditor.h"
+#include "app/studio/PythonTextView.h"
 #include "bridge/PythonSession.h"
 
 #include <QHBoxLayout>
@@ -180,6 +181,13 @@ NotebookCellView::NotebookCellView(AppModel& model, Uuid id, int number, QWidget
     editorRow->addWidget(gutter_, 0, Qt::AlignTop);
     editor_ = new CodeEditor(CodeLanguage::python, editorBand_);
     editor_->setEditable(true);
+    {
+        // The card paints the band behind the editor, inside its rounded corners.
+        QPalette palette = editor_->textView()->palette();
+        palette.setColor(QPalette::Base, Qt::transparent);
+        editor_->textView()->setPalette(palette);
+        editor_->textView()->viewport()->setAutoFillBackground(false);
+    }
     editor_->setOnRun([this] { model_.runCell(id_); });
     editor_->setOnTextEdited([this](const std::string& text) {
         // A deleted cell drops the typing.
