@@ -276,6 +276,29 @@ TEST(ModelEdits, GraphFunctionsStayWithinWhatTheWorkspaceStores)
     EXPECT_EQ(model.notice(), std::nullopt);
 }
 
+TEST(ModelEdits, WholeListsTheStoresWouldRefuseAreRefused)
+{
+    AppModel model(false);
+    auto programs = model.programs();
+    model.setPrograms({TIBasicProgram{Uuid::random(), "bad", ""}});
+    EXPECT_EQ(model.programs(), programs);
+    EXPECT_EQ(model.notice(),
+              "ERR:DOMAIN \xE2\x80\x94 Program names use 1\xE2\x80\x93" "8 uppercase letters or digits and start with a letter.");
+
+    Uuid id = Uuid::random();
+    model.setCells({NotebookCell{id, "a", "", {}, 1.5}, NotebookCell{id, "b", "", {}, std::nullopt}});
+    EXPECT_EQ(model.notice(), "ERR:DOMAIN \xE2\x80\x94 Notebook exceeds supported limits or contains duplicate cells.");
+    EXPECT_EQ(model.cells().size(), 1u);
+    model.setCells({NotebookCell{id, "a", "", {}, 1.5}});
+    EXPECT_EQ(model.cells()[0].id, id);
+    EXPECT_EQ(model.cellDurations().at(id), 1.5);
+    model.setCells({});
+    ASSERT_EQ(model.cells().size(), 1u); // never empty
+
+    model.setBasicInput(std::string(4097, 'x'));
+    EXPECT_EQ(model.basicInput(), "");
+}
+
 TEST(ModelEdits, TheWindowStaysValidAndAnnouncesItself)
 {
     AppModel model(false);

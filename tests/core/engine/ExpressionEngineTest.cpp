@@ -232,8 +232,9 @@ TEST(ExpressionEngine, BadInputEndsInAValueOrAnError)
     };
     for (const std::string& input : inputs) {
         const Outcome outcome = evaluateText(input, {{"X", 1}});
-        if (const double* value = std::get_if<double>(&outcome))
+        if (const double* value = std::get_if<double>(&outcome)) {
             EXPECT_TRUE(std::isfinite(*value) && !(*value == 0 && std::signbit(*value))) << input.substr(0, 40);
+        }
     }
     EXPECT_TRUE(same(evaluateText(std::string(10000, '(')), CalculatorError::tooComplex()));
     EXPECT_TRUE(same(evaluateText(deepRoots + "4"), CalculatorError::tooComplex()));

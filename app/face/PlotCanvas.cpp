@@ -1,0 +1,176 @@
+#include "app/face/PlotCanvas.h"
+
+#include "app/face/Fonts.h"
+#include "app/face/Palette.h"
+#include "app/model/AppModel.h"
+#include "core/engine/GraphSampler.h"
+#include "core/engine/NumberFormatter57.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kx57 {
+
+PlotCanvas::PlotCanvas(AppModel& model, bool lcd, QWidget* parent) : QWidget(parent), model_(&model), lcd_(lcd)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setAutoFillBackground(false);
+    setAccessibleName(accessibilityText());
+    setCursor(Qt::CrossCursor);
+    connect(&model, &AppModel::changed, this, qOverload<>(&QWidget::update));
+}
+
+void PlotCanvas::setScale(qreal scale)
+{
+    scale_ = scale > 0 ? scale : 1;
+    update();
+}
+
+QString PlotCanvas::accessibilityText()
+{
+    return QStringLiteral("Graph of enabled functions. Drag to trace coordinates.");
+}
+
+QPointF PlotCanvas::map(const GraphWindow& window, const QSizeF& size, double x, double y)
+{
+    const double w = size.width();
+    const double h = size.height();
+    return QPointF(w * (x - window.xMin) / (window.xMax - window.xMin),
+                   h - h * (y - window.yMin) / (window.yMax - window.yMin));
+}
+
+double PlotCanvas::traceXAt(const GraphWindow& window, double width, double x)
+{
+    double r = x / width;
+    if (!(r > 0)) // negative, zero or not a number
+        r = 0;
+    else if (r > 1)
+        r = 1;
+    return window.xMin + r * (window.xMax - window.xMin);
+}
+
+std::optional<QString> PlotCanvas::readout() const
+{
+    if (!model_ || !model_->trace())
+        return std::nullopt;
+    const auto& functions = model_->functions();
+    const std::int64_t index = model_->traceFunction();
+    if (index < 0 || index >= static_cast<std::int64_t>(functions.size()))
+        return std::nullopt;
+    const double x = model_->traceX();
+    const std::optional<double> y = model_->graphValue(functions[static_cast<std::size_t>(index)], x);
+    const std::string yText = y ? NumberFormatter57::string(*y) : std::string("undefined");
+    return QStringLiteral("X=%1   Y=%2")
+        .arg(QString::fromStdString(NumberFormatter57::string(x)), QString::fromStdString(yText));
+}
+
+void PlotCanvas::paintEvent(QPaintEvent*)
+{
+    if (!model_)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.scale(scale_, scale_);
+    const QSizeF size(width() / scale_, height() / scale_);
+    const double w = size.width();
+    const double h = size.height();
+    painter.setClipRect(QRectF(QPointF(0, 0), size));
+
+    const GraphWindow window = model_->window();
+    if (window.isValid()) {
+        const QColor grid = lcd_ ? Palette::withOpacity(Palette::lcdInk(), 0.12) : Palette::withOpacity(Palette::line(), 0.7);
+        const QColor axes = lcd_ ? Palette::withOpacity(Palette::lcdInk(), 0.5) : Palette::withOpacity(Palette::ink(), 0.35);
+
+        QPainterPath gridPath;
+        for (int i = 0; i <= 10; ++i) {
+            gridPath.moveTo(w * i / 10, 0);
+            gridPath.lineTo(w * i / 10, h);
+            gridPath.moveTo(0, h * i / 10);
+            gridPath.lineTo(w, h * i / 10);
+        }
+        painter.strokePath(gridPath, QPen(grid, 0.6));
+
+        QPainterPath axesPath;
+        axesPath.moveTo(map(window, size, 0, window.yMin));
+        axesPath.lineTo(map(window, size, 0, window.yMax));
+        axesPath.moveTo(map(window, size, window.xMin, 0));
+        axesPath.lineTo(map(window, size, window.xMax, 0));
+        painter.strokePath(axesPath, QPen(axes, 1));
+
+        for (const GraphFunction& function : model_->functions()) {
+            if (!function.enabled || function.expression.empty())
+                continue;
+            const auto segments = GraphSampler::sample(function.expression, window, model_->variables(),
+                                                       model_->angleMode(), sampleCount());
+            QPen pen(lcd_ ? Palette::lcdInk() : Palette::curve(function.colorIndex), lcd_ ? 1.25 : 2, Qt::SolidLine,
+                     Qt::FlatCap, Qt::MiterJoin);
+            for (const GraphSegment& segment : segments) {
+                if (segment.size() < 2)
+                    continue;
+                QPainterPath path;
+                path.moveTo(map(window, size, segment.front().x, segment.front().y));
+                for (std::size_t i = 1; i < segment.size(); ++i)
+                    path.lineTo(map(window, size, segment[i].x, segment[i].y));
+                painter.strokePath(path, pen);
+            }
+        }
+
+        const auto& functions = model_->functions();
+        const std::int64_t index = model_->traceFunction();
+        if (model_->trace() && index >= 0 && index < static_cast<std::int64_t>(functions.size())) {
+            if (const auto y = model_->graphValue(functions[static_cast<std::size_t>(index)], model_->traceX())) {
+                const QPointF at = map(window, size, model_->traceX(), *y);
+                QPen dash(Palette::withOpacity(Palette::ink(), 0.3), 1, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+                dash.setDashPattern({3, 3}); // in units of the pen width, which is 1
+                dash.setMiterLimit(10);
+                painter.setPen(dash);
+                painter.drawLine(QPointF(at.x(), 0), QPointF(at.x(), h));
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(lcd_ ? Palette::lcdInk() : Palette::orange());
+                if (std::isfinite(at.x()) && std::isfinite(at.y()))
+                    painter.drawEllipse(at, 4, 4);
+            }
+        }
+    }
+
+    if (const auto text = readout()) {
+        const QFont font = Fonts::mono(lcd_ ? 8 : 10);
+        const QFontMetricsF metrics(font);
+        const double margin = 5;
+        const QSizeF box(metrics.horizontalAdvance(*text) + 2 * margin, metrics.height() + 2 * margin);
+        const QRectF rect(QPointF(0, h - box.height()), box);
+        painter.fillRect(rect, Palette::withOpacity(lcd_ ? Palette::lcd() : Palette::paper(), 0.9));
+        painter.setFont(font);
+        painter.setPen(lcd_ ? Palette::lcdInk() : Palette::ink());
+        painter.drawText(rect.adjusted(margin, margin, -margin, -margin), Qt::AlignLeft | Qt::AlignVCenter, *text);
+    }
+}
+
+void PlotCanvas::traceAt(double x)
+{
+    if (!model_)
+        return;
+    model_->setTrace(true);
+    model_->setTraceX(traceXAt(model_->window(), width() / scale_, x / scale_));
+}
+
+void PlotCanvas::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    traceAt(event->position().x());
+}
+
+void PlotCanvas::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::LeftButton))
+        return QWidget::mouseMoveEvent(event);
+    traceAt(event->position().x());
+}
+
+} // namespace kx57

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/engine/GraphWindow.h"
+
+#include <QPointF>
+#include <QPointer>
+#include <QSizeF>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+namespace kx57 {
+
+class AppModel;
+
+// The function plot of the model's enabled functions over its window, with grid,
+// axes, the trace marker and a read-out; clicking or dragging traces. `lcd`
+// selects the calculator-screen look, otherwise the studio look. It paints no
+// background of its own.
+class PlotCanvas : public QWidget {
+    Q_OBJECT
+
+public:
+    PlotCanvas(AppModel& model, bool lcd, QWidget* parent = nullptr);
+
+    bool lcd() const { return lcd_; }
+    // Uniform scale of everything drawn (the calculator face is drawn scaled).
+    void setScale(qreal scale);
+    qreal scale() const { return scale_; }
+
+    int sampleCount() const { return lcd_ ? 240 : 600; }
+
+    // A point of the plane on a canvas of `size` points, y growing upwards.
+    static QPointF map(const GraphWindow& window, const QSizeF& size, double x, double y);
+    // The trace x for a contact `x` points from the left edge of a canvas `width` wide.
+    static double traceXAt(const GraphWindow& window, double width, double x);
+
+    // The read-out text while the trace is on and the traced function exists.
+    std::optional<QString> readout() const;
+
+    static QString accessibilityText();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    void traceAt(double x);
+
+    QPointer<AppModel> model_;
+    bool lcd_;
+    qreal scale_ = 1;
+};
+
+} // namespace kx57

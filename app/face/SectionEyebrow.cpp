@@ -1,0 +1,30 @@
+#include "app/face/SectionEyebrow.h"
+
+#include "app/face/Fonts.h"
+#include "app/face/Palette.h"
+#include "base/Unicode.h"
+
+namespace kx57 {
+
+SectionEyebrow::SectionEyebrow(const QString& text, QWidget* parent) : QLabel(parent)
+{
+    setFont(Fonts::tracked(Fonts::mono(10, QFont::DemiBold), 1.8));
+    QPalette colors = palette();
+    colors.setColor(QPalette::WindowText, Palette::muted());
+    setPalette(colors);
+    setTextFormat(Qt::PlainText);
+    setEyebrowText(text);
+}
+
+void SectionEyebrow::setEyebrowText(const QString& text)
+{
+    text_ = text;
+    setText(shown(text));
+}
+
+QString SectionEyebrow::shown(const QString& text)
+{
+    return QString::fromStdString(Unicode::uppercased(text.toStdString()));
+}
+
+} // namespace kx57

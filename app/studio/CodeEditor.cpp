@@ -1,0 +1,134 @@
+#include "app/studio/CodeEditor.h"
+
+#include "app/studio/CodeHighlighter.h"
+#include "app/studio/PythonTextView.h"
+
+#include <QFont>
+#include <QPalette>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+namespace kx57 {
+
+namespace {
+
+const QColor editorBackground(252, 251, 248);
+const QColor editorText(48, 59, 64);
+const QColor caretColour(201, 94, 54);
+
+} // namespace
+
+CodeEditor::CodeEditor(CodeLanguage language, QWidget* parent) : QWidget(parent), view_(new PythonTextView(this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(view_);
+
+    view_->setFrameShape(QFrame::NoFrame);
+    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    view_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    view_->setUndoRedoEnabled(true);
+    view_->setTabChangesFocus(false);
+
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setStyleHint(QFont::Monospace);
+    font.setPixelSize(12);
+    view_->setFont(font);
+    view_->document()->setDefaultFont(font);
+    view_->document()->setDocumentMargin(12);
+
+    // The text itself is always coloured by the highlighter, so the palette's
+    // text colour only shows in the caret.
+    QPalette palette = view_->palette();
+    palette.setColor(QPalette::Base, editorBackground);
+    palette.setColor(QPalette::Window, editorBackground);
+    palette.setColor(QPalette::Text, caretColour);
+    palette.setColor(QPalette::PlaceholderText, editorText);
+    view_->setPalette(palette);
+    view_->viewport()->setAutoFillBackground(true);
+
+    view_->language = language;
+    highlighter_ = new CodeHighlighter(view_->document(), language);
+    highlighter_->recolour();
+
+    connect(view_, &QPlainTextEdit::textChanged, this, [this] {
+        if (!quiet_)
+            userEdited();
+    });
+}
+
+void CodeEditor::setText(const std::string& text)
+{
+    if (text == shown_)
+        return;
+    shown_ = text;
+    quiet_ = true;
+    view_->setPlainText(QString::fromStdString(text));
+    highlighter_->recolour();
+    quiet_ = false;
+}
+
+std::string CodeEditor::text() const
+{
+    return view_->toPlainText().toStdString();
+}
+
+void CodeEditor::setOnTextEdited(std::function<void(const std::string&)> onTextEdited)
+{
+    onTextEdited_ = std::move(onTextEdited);
+}
+
+void CodeEditor::setLanguage(CodeLanguage language)
+{
+    view_->language = language;
+    if (highlighter_->language() == language)
+        return;
+    highlighter_->setLanguage(language);
+    quiet_ = true;
+    highlighter_->recolour();
+    quiet_ = false;
+}
+
+CodeLanguage CodeEditor::language() const
+{
+    return highlighter_->language();
+}
+
+void CodeEditor::setEditable(bool editable)
+{
+    view_->setReadOnly(!editable);
+    // Read-only text stays selectable with mouse and keyboard.
+    view_->setTextInteractionFlags(editable ? Qt::TextEditorInteraction
+                                            : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+
+bool CodeEditor::isEditable() const
+{
+    return !view_->isReadOnly();
+}
+
+void CodeEditor::setOnRun(std::function<void()> onRun)
+{
+    view_->onRun = std::move(onRun);
+}
+
+void CodeEditor::userEdited()
+{
+    const QString text = view_->toPlainText();
+    std::string edited = text.toStdString();
+    if (edited == shown_)
+        return;
+    shown_ = std::move(edited);
+    quiet_ = true;
+    highlighter_->recolour();
+    quiet_ = false;
+    // The owner may push a different text back from inside the callback.
+    if (onTextEdited_)
+        onTextEdited_(shown_);
+    emit textEdited(text);
+}
+
+} // namespace kx57

@@ -1,0 +1,81 @@
+#include "app/studio/CodeHighlighter.h"
+
+#include <QRegularExpression>
+#include <QTextDocument>
+
+#include <algorithm>
+
+namespace kx57 {
+
+namespace {
+
+// Compiled once per language; a pattern that does not compile stays out.
+const std::vector<std::pair<QRegularExpression, QRgb>>& compiledRules(CodeLanguage language)
+{
+    auto compile = [](CodeLanguage which) {
+        std::vector<std::pair<QRegularExpression, QRgb>> rules;
+        for (const CodeRule& rule : codeRules(which)) {
+            QRegularExpression expression(rule.pattern, QRegularExpression::UseUnicodePropertiesOption);
+            if (expression.isValid())
+                rules.emplace_back(std::move(expression), rule.colour);
+        }
+        return rules;
+    };
+    static const auto python = compile(CodeLanguage::python);
+    static const auto tiBasic = compile(CodeLanguage::tiBasic);
+    return language == CodeLanguage::python ? python : tiBasic;
+}
+
+} // namespace
+
+CodeHighlighter::CodeHighlighter(QTextDocument* document, CodeLanguage language)
+    : QSyntaxHighlighter(document), language_(language)
+{
+}
+
+std::vector<QRgb> CodeHighlighter::colours(const QString& text, CodeLanguage language)
+{
+    std::vector<QRgb> result(static_cast<std::size_t>(text.size()), plainCodeColour);
+    for (const auto& [expression, colour] : compiledRules(language)) {
+        auto matches = expression.globalMatch(text);
+        while (matches.hasNext()) {
+            const QRegularExpressionMatch match = matches.next();
+            const auto begin = static_cast<std::size_t>(match.capturedStart());
+            const auto end = static_cast<std::size_t>(match.capturedEnd());
+            std::fill(result.begin() + static_cast<std::ptrdiff_t>(begin),
+                      result.begin() + static_cast<std::ptrdiff_t>(std::min(end, result.size())), colour);
+        }
+    }
+    return result;
+}
+
+void CodeHighlighter::recolour()
+{
+    colours_ = document() ? colours(document()->toPlainText(), language_) : std::vector<QRgb>{};
+    rehighlight();
+}
+
+void CodeHighlighter::highlightBlock(const QString& text)
+{
+    const auto start = static_cast<std::size_t>(currentBlock().position());
+    const auto length = static_cast<std::size_t>(text.size());
+    // Between an edit and the next recolour the stored colours may be stale;
+    // never read past them.
+    std::size_t index = 0;
+    while (index < length) {
+        const std::size_t at = start + index;
+        const QRgb colour = at < colours_.size() ? colours_[at] : plainCodeColour;
+        std::size_t run = index + 1;
+        while (run < length) {
+            const std::size_t next = start + run;
+            const QRgb nextColour = next < colours_.size() ? colours_[next] : plainCodeColour;
+            if (nextColour != colour)
+                break;
+            ++run;
+        }
+        setFormat(static_cast<int>(index), static_cast<int>(run - index), QColor::fromRgb(colour));
+        index = run;
+    }
+}
+
+} // namespace kx57

@@ -1,0 +1,191 @@
+#include "app/studio/HistoryView.h"
+
+#include "app/model/AppModel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kx57 {
+
+namespace {
+
+const QColor ink(40, 45, 44);
+const QColor muted(133, 135, 128);
+const QColor orange(201, 94, 54);
+
+QFont makeFont(const QString& family, int pixels, QFont::Weight weight, double tracking = 0)
+{
+    QFont result;
+    if (!family.isEmpty())
+        result.setFamily(family);
+    result.setPixelSize(pixels);
+    result.setWeight(weight);
+    if (tracking != 0)
+        result.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
+    return result;
+}
+
+QLabel* makeLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
+{
+    auto* result = new QLabel(text, parent);
+    result->setFont(font);
+    QPalette palette = result->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    result->setPalette(palette);
+    return result;
+}
+
+// A white card with rounded corners.
+class Card : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 9, 9);
+        painter.fillPath(path, Qt::white);
+    }
+};
+
+QToolButton* iconButton(const QString& glyph, const QString& tip, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setText(glyph);
+    button->setToolTip(tip);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+} // namespace
+
+HistoryView::HistoryView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model)
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    outer->addWidget(scroll);
+
+    auto* content = new QWidget(scroll);
+    content->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* stack = new QVBoxLayout(content);
+    stack->setContentsMargins(25, 25, 25, 25);
+    stack->setSpacing(18);
+    stack->addWidget(makeLabel(QStringLiteral("Calculation tape").toUpper(),
+                           makeFont(QStringLiteral("DejaVu Sans Mono"), 10, QFont::DemiBold, 1.8), muted, content));
+    stack->addWidget(makeLabel(QStringLiteral("Keep your train of thought."),
+                           makeFont(QStringLiteral("DejaVu Serif"), 25, QFont::Medium), ink, content));
+    empty_ = makeLabel(QStringLiteral("Your calculations will collect here. Click any entry to bring it back to the "
+                                  "calculator."),
+                   makeFont(QString(), 13, QFont::Normal), muted, content);
+    empty_->setWordWrap(true);
+    empty_->setContentsMargins(0, 20, 0, 20);
+    stack->addWidget(empty_);
+    list_ = new QVBoxLayout;
+    list_->setContentsMargins(0, 0, 0, 0);
+    list_->setSpacing(18);
+    stack->addLayout(list_);
+    stack->addStretch(1);
+    scroll->setWidget(content);
+
+    connect(&model_, &AppModel::changed, this, &HistoryView::refresh);
+    refresh();
+}
+
+bool HistoryView::showsEmptyText() const
+{
+    return !empty_->isHidden();
+}
+
+std::string HistoryView::sendSource(const std::string& result)
+{
+    return "value = " + result + "\nprint(value)";
+}
+
+void HistoryView::refresh()
+{
+    const std::vector<HistoryEntry>& history = model_.history();
+    std::vector<Uuid> ids;
+    ids.reserve(history.size());
+    for (auto entry = history.rbegin(); entry != history.rend(); ++entry)
+        ids.push_back(entry->id);
+    if (ids == shown_)
+        return;
+    shown_ = std::move(ids);
+
+    empty_->setHidden(!history.empty());
+    for (QWidget* widget : rowWidgets_)
+        delete widget;
+    rowWidgets_.clear();
+    rows_.clear();
+
+    QWidget* content = empty_->parentWidget();
+    for (auto entry = history.rbegin(); entry != history.rend(); ++entry) {
+        auto* card = new Card(content);
+        auto* row = new QHBoxLayout(card);
+        row->setContentsMargins(16, 16, 16, 16);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(9);
+        auto* expression = makeLabel(QString::fromStdString(entry->expression),
+                                 makeFont(QStringLiteral("DejaVu Sans Mono"), 14, QFont::Normal), ink, card);
+        auto* result = makeLabel(QString::fromStdString(entry->result), makeFont(QString(), 23, QFont::Medium), orange, card);
+        expression->setTextFormat(Qt::PlainText);
+        result->setTextFormat(Qt::PlainText);
+        texts->addWidget(expression);
+        texts->addWidget(result);
+        row->addLayout(texts);
+        row->addStretch(1);
+        auto* recallButton = iconButton(QStringLiteral("\u21B6"), QStringLiteral("Recall expression"), card);
+        auto* sendButton = iconButton(QStringLiteral("\u2192"), QStringLiteral("Send result to Python cell"), card);
+        row->addWidget(recallButton, 0, Qt::AlignTop);
+        row->addWidget(sendButton, 0, Qt::AlignTop);
+
+        const Uuid id = entry->id;
+        auto find = [this, id]() -> const HistoryEntry* {
+            for (const HistoryEntry& candidate : model_.history())
+                if (candidate.id == id)
+                    return &candidate;
+            return nullptr;
+        };
+        connect(recallButton, &QToolButton::clicked, this, [this, find] {
+            if (const HistoryEntry* found = find())
+                recall(*found);
+        });
+        connect(sendButton, &QToolButton::clicked, this, [this, find] {
+            if (const HistoryEntry* found = find())
+                send(*found);
+        });
+        list_->addWidget(card);
+        rowWidgets_.push_back(card);
+        rows_.push_back(Row{id, expression, result, recallButton, sendButton});
+    }
+}
+
+void HistoryView::recall(const HistoryEntry& entry)
+{
+    const std::string expression = entry.expression;
+    model_.setExpression(expression);
+    model_.setPage(LCDPage::home);
+}
+
+void HistoryView::send(const HistoryEntry& entry)
+{
+    const std::string source = sendSource(entry.result);
+    model_.addExample(source);
+    model_.setStudioTab(StudioTab::notebook);
+}
+
+} // namespace kx57

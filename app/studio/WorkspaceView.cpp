@@ -1,0 +1,499 @@
+#include "app/studio/WorkspaceView.h"
+
+#include "app/model/AppModel.h"
+#include "app/studio/BasicStudioView.h"
+#include "app/studio/GraphStudioView.h"
+#include "app/studio/StatisticsView.h"
+#include "app/studio/HistoryView.h"
+#include "app/studio/NotebookView.h"
+
+#include <QAbstractButton>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace kx57 {
+
+namespace {
+
+const QColor paper(245, 243, 237);
+const QColor ink(40, 45, 44);
+const QColor muted(133, 135, 128);
+const QColor orange(201, 94, 54);
+const QColor line(221, 220, 211);
+
+QFont sansFont(int pixels, QFont::Weight weight = QFont::Normal)
+{
+    QFont font;
+    font.setPixelSize(pixels);
+    font.setWeight(weight);
+    return font;
+}
+
+QFont monoFont(int pixels, QFont::Weight weight = QFont::Normal, double tracking = 0)
+{
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setStyleHint(QFont::Monospace);
+    font.setPixelSize(pixels);
+    font.setWeight(weight);
+    if (tracking != 0)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
+    return font;
+}
+
+QFont serifFont(int pixels, QFont::Weight weight, double tracking)
+{
+    QFont font(QStringLiteral("DejaVu Serif"));
+    font.setStyleHint(QFont::Serif);
+    font.setPixelSize(pixels);
+    font.setWeight(weight);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
+    return font;
+}
+
+QLabel* textLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+// A filled circle of a fixed size.
+class Dot : public QWidget {
+public:
+    Dot(int size, QColor colour, QWidget* parent) : QWidget(parent), colour_(colour) { setFixedSize(size, size); }
+    void setColour(const QColor& colour)
+    {
+        if (colour_ == colour)
+            return;
+        colour_ = colour;
+        update();
+    }
+    QColor colour() const { return colour_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour_);
+        painter.drawEllipse(rect());
+    }
+
+private:
+    QColor colour_;
+};
+
+// A rectangle of one colour: rules and dividers.
+QWidget* rule(QWidget* parent, bool vertical)
+{
+    auto* widget = new QWidget(parent);
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, line);
+    widget->setPalette(palette);
+    if (vertical)
+        widget->setFixedWidth(1);
+    else
+        widget->setFixedHeight(1);
+    return widget;
+}
+
+QString tabSymbol(StudioTab tab)
+{
+    switch (tab) {
+    case StudioTab::notebook: return QStringLiteral("</>");
+    case StudioTab::basic: return QStringLiteral(">_");
+    case StudioTab::graph: return QStringLiteral("\u223F");
+    case StudioTab::data: return QStringLiteral("\u25A6");
+    case StudioTab::history: return QStringLiteral("\u25F7");
+    }
+    return {};
+}
+
+// One tab of the tab bar: symbol and title over an underline that is orange
+// while the tab is selected.
+class TabButton : public QAbstractButton {
+public:
+    TabButton(StudioTab tab, QWidget* parent) : QAbstractButton(parent), tab_(tab)
+    {
+        setText(QString::fromUtf8(rawValue(tab).data(), static_cast<qsizetype>(rawValue(tab).size())));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+        setCheckable(false);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    void setSelected(bool selected)
+    {
+        if (selected_ == selected)
+            return;
+        selected_ = selected;
+        updateGeometry();
+        update();
+    }
+    bool selected() const { return selected_; }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics symbolMetrics(sansFont(12));
+        const QFontMetrics titleMetrics(titleFont());
+        const int width = symbolMetrics.horizontalAdvance(tabSymbol(tab_)) + 6 + titleMetrics.horizontalAdvance(text());
+        const int height = std::max(symbolMetrics.height(), titleMetrics.height()) + 12 + 2;
+        return {width, height};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor colour = selected_ ? ink : muted;
+        painter.setPen(colour);
+        const QFontMetrics symbolMetrics(sansFont(12));
+        const int labelHeight = height() - 12 - 2;
+        painter.setFont(sansFont(12));
+        const int symbolWidth = symbolMetrics.horizontalAdvance(tabSymbol(tab_));
+        painter.drawText(QRect(0, 0, symbolWidth, labelHeight), Qt::AlignCenter, tabSymbol(tab_));
+        painter.setFont(titleFont());
+        painter.drawText(QRect(symbolWidth + 6, 0, width() - symbolWidth - 6, labelHeight),
+                         Qt::AlignVCenter | Qt::AlignLeft, text());
+        if (selected_)
+            painter.fillRect(QRect(0, height() - 2, width(), 2), orange);
+    }
+
+private:
+    QFont titleFont() const { return sansFont(12, selected_ ? QFont::DemiBold : QFont::Normal); }
+
+    StudioTab tab_;
+    bool selected_ = false;
+};
+
+// Holds the calculator face at its own size, scaled down uniformly to fit.
+class FaceArea : public QGraphicsView {
+public:
+    FaceArea(QWidget* face, QWidget* parent) : QGraphicsView(parent)
+    {
+        setScene(new QGraphicsScene(this));
+        proxy_ = scene()->addWidget(face);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+        setBackgroundBrush(paper);
+        setStyleSheet(QStringLiteral("background: transparent"));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        setMinimumSize(1, 1);
+    }
+
+    double scale() const { return scale_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QGraphicsView::resizeEvent(event);
+        scale_ = WorkspaceView::faceScale(width(), height());
+        resetTransform();
+        QGraphicsView::scale(scale_, scale_);
+        scene()->setSceneRect(proxy_->boundingRect());
+        centerOn(proxy_);
+    }
+
+private:
+    QGraphicsProxyWidget* proxy_ = nullptr;
+    double scale_ = 1;
+};
+
+QWidget* makeFace(AppModel&, QWidget* parent)
+{
+    auto* face = new QLabel(QStringLiteral("KX\u201357"), parent);
+    face->setAlignment(Qt::AlignCenter);
+    face->setFixedSize(390, 895);
+    return face;
+}
+
+QWidget* placeholder(const QString& title, QWidget* parent)
+{
+    auto* label = textLabel(title, sansFont(12), muted, parent);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+} // namespace
+
+WorkspaceView::WorkspaceView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model)
+{
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, paper);
+    palette.setColor(QPalette::WindowText, ink);
+    palette.setColor(QPalette::Text, ink);
+    palette.setColor(QPalette::ButtonText, ink);
+    setPalette(palette);
+
+    auto* root = new QHBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    calculator_ = makeCalculatorColumn();
+    divider_ = rule(this, true);
+    studio_ = makeStudioColumn();
+    root->addWidget(calculator_);
+    root->addWidget(divider_);
+    root->addWidget(studio_, 1);
+
+    connect(&model_, &AppModel::changed, this, &WorkspaceView::refresh);
+    refresh();
+}
+
+double WorkspaceView::faceScale(double width, double height)
+{
+    return std::max(0.0, std::min({(width - 48) / 390, (height - 18) / 895, 1.0}));
+}
+
+QAbstractButton* WorkspaceView::tabButton(StudioTab tab) const
+{
+    return tabs_[static_cast<std::size_t>(tab)];
+}
+
+QString WorkspaceView::statusText() const
+{
+    return status_->text();
+}
+
+QWidget* WorkspaceView::makeTabView(StudioTab tab, AppModel& model, QWidget* parent)
+{
+    switch (tab) {
+    case StudioTab::notebook: return new NotebookView(model, parent);
+    case StudioTab::basic: return new BasicStudioView(model, parent);
+    case StudioTab::graph: return new GraphStudioView(model, parent);
+    case StudioTab::data: return new StatisticsView(model, parent);
+    case StudioTab::history: return new HistoryView(model, parent);
+    }
+    return placeholder(QString(), parent);
+}
+
+QWidget* WorkspaceView::makeCalculatorColumn()
+{
+    auto* column = new QWidget(this);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* header = new QWidget(column);
+    header->setFixedHeight(40);
+    auto* headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(27, 0, 27, 0);
+    headerLayout->addWidget(
+        textLabel(QStringLiteral("THE ORIGINAL, REIMAGINED"), monoFont(9, QFont::DemiBold, 1.6), muted, header));
+    headerLayout->addStretch(1);
+    auto* toggle = new QToolButton(header);
+    toggle->setAutoRaise(true);
+    toggle->setFont(sansFont(14));
+    toggle->setToolTip(QStringLiteral("Toggle scientific studio"));
+    toggle->setCursor(Qt::PointingHandCursor);
+    toggle->setFocusPolicy(Qt::NoFocus);
+    QPalette togglePalette = toggle->palette();
+    togglePalette.setColor(QPalette::ButtonText, muted);
+    toggle->setPalette(togglePalette);
+    connect(toggle, &QToolButton::clicked, this, [this] { model_.setStudioVisible(!model_.studioVisible()); });
+    headerLayout->addWidget(toggle);
+    toggle_ = toggle;
+    layout->addWidget(header);
+
+    layout->addWidget(new FaceArea(makeFace(model_, nullptr), column), 1);
+
+    auto* footer = new QWidget(column);
+    footer->setFixedHeight(29);
+    auto* footerLayout = new QHBoxLayout(footer);
+    footerLayout->setContentsMargins(0, 0, 0, 0);
+    footerLayout->setSpacing(7);
+    footerLayout->addStretch(1);
+    footerLayout->addWidget(new Dot(5, QColor(117, 139, 112), footer));
+    footerLayout->addWidget(
+        textLabel(QStringLiteral("LOCAL. PERSONAL. LIMITLESS."), monoFont(8, QFont::Medium, 1.5), muted, footer));
+    footerLayout->addStretch(1);
+    layout->addWidget(footer);
+    return column;
+}
+
+QWidget* WorkspaceView::makeStudioColumn()
+{
+    auto* column = new QWidget(this);
+    column->setMinimumWidth(590);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(makeStudioHeader());
+    layout->addWidget(makeTabBar());
+    layout->addWidget(rule(column, false));
+    contentHost_ = new QWidget(column);
+    auto* hostLayout = new QVBoxLayout(contentHost_);
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+    hostLayout->setSpacing(0);
+    layout->addWidget(contentHost_, 1);
+    layout->addWidget(makeStatusBar());
+    return column;
+}
+
+QWidget* WorkspaceView::makeStudioHeader()
+{
+    auto* header = new QWidget(this);
+    auto* layout = new QHBoxLayout(header);
+    layout->setContentsMargins(26, 23, 26, 23);
+
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(5);
+    auto* eyebrow = textLabel(QStringLiteral("Beyond the screen").toUpper(), monoFont(10, QFont::DemiBold, 1.8),
+                              muted, header);
+    titles->addWidget(eyebrow);
+    titles->addWidget(textLabel(QStringLiteral("Scientific studio"), serifFont(28, QFont::Medium, -0.5), ink, header));
+    layout->addLayout(titles);
+    layout->addStretch(1);
+
+    auto* python = new QVBoxLayout;
+    python->setSpacing(5);
+    auto* badge = new QHBoxLayout;
+    badge->setSpacing(5);
+    badge->addStretch(1);
+    auto* dot = new Dot(6, QColor(123, 148, 117), header);
+    pythonDot_ = dot;
+    badge->addWidget(dot);
+    badge->addWidget(textLabel(QStringLiteral("LOCAL PYTHON"), monoFont(9, QFont::DemiBold, 1), ink, header));
+    python->addLayout(badge);
+    auto* libraries = textLabel(QString::fromUtf8("NumPy · SymPy · Matplotlib"), sansFont(10), muted, header);
+    libraries->setAlignment(Qt::AlignRight);
+    python->addWidget(libraries);
+    layout->addLayout(python);
+    return header;
+}
+
+QWidget* WorkspaceView::makeTabBar()
+{
+    auto* bar = new QWidget(this);
+    bar->setAutoFillBackground(true);
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(26, 8, 26, 0);
+    layout->setSpacing(18);
+    for (StudioTab tab : allStudioTabs) {
+        auto* button = new TabButton(tab, bar);
+        connect(button, &QAbstractButton::clicked, this, [this, tab] { model_.setStudioTab(tab); });
+        layout->addWidget(button, 0, Qt::AlignBottom);
+        tabs_[static_cast<std::size_t>(tab)] = button;
+    }
+    layout->addStretch(1);
+    return bar;
+}
+
+QWidget* WorkspaceView::makeStatusBar()
+{
+    auto* bar = new QWidget(this);
+    bar->setFixedHeight(34);
+    auto* outer = new QVBoxLayout(bar);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(rule(bar, false));
+    auto* layout = new QHBoxLayout;
+    layout->setContentsMargins(25, 0, 25, 0);
+    layout->setSpacing(8);
+    layout->addWidget(textLabel(QStringLiteral("\u221E"), sansFont(13), orange, bar));
+    layout->addWidget(
+        textLabel(QString::fromUtf8("Calculator ↔ TI-BASIC ↔ Python"), sansFont(10, QFont::Medium), ink, bar));
+    layout->addStretch(1);
+    status_ = textLabel(QString(), sansFont(10), muted, bar);
+    layout->addWidget(status_);
+    layout->addWidget(textLabel(QString::fromUtf8("KX–57"), monoFont(10, QFont::Bold), muted, bar));
+    outer->addLayout(layout, 1);
+    return bar;
+}
+
+void WorkspaceView::refresh()
+{
+    const bool studio = model_.studioVisible();
+    if (shownStudio_ != studio) {
+        shownStudio_ = studio;
+        toggle_->setText(studio ? QStringLiteral("\u25E8") : QStringLiteral("\u25E7"));
+        divider_->setVisible(studio);
+        studio_->setVisible(studio);
+        if (studio) {
+            calculator_->setMinimumWidth(442);
+            calculator_->setMaximumWidth(442);
+        } else {
+            calculator_->setMinimumWidth(410);
+            calculator_->setMaximumWidth(QWIDGETSIZE_MAX);
+        }
+    }
+
+    for (StudioTab tab : allStudioTabs)
+        static_cast<TabButton*>(tabButton(tab))->setSelected(tab == model_.studioTab());
+    if (shownTab_ != model_.studioTab())
+        showTab(model_.studioTab());
+
+    static_cast<Dot*>(pythonDot_)->setColour(model_.runningCell() ? orange : QColor(123, 148, 117));
+
+    QString status;
+    if (model_.basicStatus().isActive())
+        status = QString::fromStdString(model_.basicStatusLabel());
+    else if (model_.runningCell())
+        status = QString::fromUtf8("Computing…");
+    else if (!model_.savedAt())
+        status = QStringLiteral("Ready to explore");
+    else
+        status = QStringLiteral("Workspace saved");
+    if (status_->text() != status)
+        status_->setText(status);
+
+    showNotice();
+}
+
+void WorkspaceView::showTab(StudioTab tab)
+{
+    shownTab_ = tab;
+    if (content_) {
+        content_->hide();
+        content_->deleteLater();
+        content_ = nullptr;
+    }
+    content_ = makeTabView(tab, model_, contentHost_);
+    contentHost_->layout()->addWidget(content_);
+    content_->show();
+}
+
+void WorkspaceView::showNotice()
+{
+    const std::optional<std::string>& notice = model_.notice();
+    if (!notice)
+        return;
+    const QString text = QString::fromStdString(*notice);
+    if (alert_) {
+        if (alert_->text() != text)
+            alert_->setText(text);
+        return;
+    }
+    alert_ = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Workspace"), text, QMessageBox::Ok, this);
+    alert_->setAttribute(Qt::WA_DeleteOnClose);
+    alert_->setWindowModality(Qt::WindowModal);
+    // OK and every other way of closing clear the notice.
+    connect(alert_, &QMessageBox::finished, this, [this] {
+        if (alert_)
+            alert_->disconnect(this);
+        alert_ = nullptr;
+        model_.setNotice(std::nullopt);
+    });
+    alert_->open();
+}
+
+} // namespace kx57

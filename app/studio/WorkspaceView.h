@@ -1,0 +1,70 @@
+#pragma once
+
+#include "app/model/StudioTab.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+#include <optional>
+#include <string>
+
+class QAbstractButton;
+class QLabel;
+
+namespace kx57 {
+
+class AppModel;
+
+// The window's root view: the calculator column, and beside it (while the
+// studio is shown) the scientific studio with its tab bar, the selected tab's
+// view and a status line. Model notices come up in the "Workspace" alert.
+class WorkspaceView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit WorkspaceView(AppModel& model, QWidget* parent = nullptr);
+
+    // Parts the tests and the shell look at.
+    QAbstractButton* studioToggle() const { return toggle_; }
+    QAbstractButton* tabButton(StudioTab tab) const;
+    QWidget* tabContent() const { return content_; }
+    QWidget* studioColumn() const { return studio_; }
+    QWidget* calculatorColumn() const { return calculator_; }
+    QString statusText() const;
+    QMessageBox* noticeAlert() const { return alert_; }
+
+    // The scale of the face for a face area of the given size.
+    static double faceScale(double width, double height);
+
+    // The tab's own view, built anew each time the tab is selected.
+    static QWidget* makeTabView(StudioTab tab, AppModel& model, QWidget* parent);
+
+private:
+    void refresh();
+    void showTab(StudioTab tab);
+    void showNotice();
+
+    QWidget* makeCalculatorColumn();
+    QWidget* makeStudioColumn();
+    QWidget* makeStudioHeader();
+    QWidget* makeTabBar();
+    QWidget* makeStatusBar();
+
+    AppModel& model_;
+    QWidget* calculator_ = nullptr;
+    QWidget* divider_ = nullptr;
+    QWidget* studio_ = nullptr;
+    QAbstractButton* toggle_ = nullptr;
+    std::array<QAbstractButton*, allStudioTabs.size()> tabs_{};
+    QWidget* contentHost_ = nullptr;
+    QWidget* content_ = nullptr;
+    std::optional<StudioTab> shownTab_;
+    QWidget* pythonDot_ = nullptr;
+    QLabel* status_ = nullptr;
+    QPointer<QMessageBox> alert_;
+    std::optional<bool> shownStudio_;
+};
+
+} // namespace kx57

@@ -1,0 +1,200 @@
+#include "app/studio/CodeEditor.h"
+#include "app/studio/CodeHighlighter.h"
+#include "app/studio/PythonTextView.h"
+
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kx57 {
+namespace {
+
+constexpr QRgb plain = 0xFF303B40;
+constexpr QRgb keyword = 0xFFA45A76;
+constexpr QRgb number = 0xFFB27532;
+constexpr QRgb builtin = 0xFF347B7D;
+constexpr QRgb string = 0xFF557C53;
+constexpr QRgb comment = 0xFF92958C;
+
+// The colour of every character, named by the first character of each run.
+struct Expect {
+    const char* needle; // a substring of the text, taken at its first occurrence
+    QRgb colour;
+};
+
+void expectColours(const QString& text, CodeLanguage language, std::initializer_list<Expect> expectations)
+{
+    const std::vector<QRgb> colours = CodeHighlighter::colours(text, language);
+    ASSERT_EQ(colours.size(), static_cast<std::size_t>(text.size()));
+    for (const Expect& expect : expectations) {
+        const QString needle = QString::fromUtf8(expect.needle);
+        const qsizetype at = text.indexOf(needle);
+        ASSERT_GE(at, 0) << expect.needle;
+        for (qsizetype i = at; i < at + needle.size(); ++i)
+            EXPECT_EQ(colours[static_cast<std::size_t>(i)], expect.colour)
+                << "\"" << expect.needle << "\" at " << i << " in " << text.toStdString();
+    }
+}
+
+TEST(CodeColouring, PythonRulesAndTheirOrder)
+{
+    // A comment colours over the number in it; a string over its keyword.
+    expectColours(QStringLiteral("x = 1  # note 2"), CodeLanguage::python,
+                  {{"x = ", plain}, {"1", number}, {"# note 2", comment}});
+    expectColours(QStringLiteral("s = 'for 3'"), CodeLanguage::python, {{"'for 3'", string}, {"s = ", plain}});
+    // A string holding only a #: the comment runs to the end of the line.
+    expectColours(QStringLiteral("a = '#'\nb"), CodeLanguage::python,
+                  {{"'", string}, {"#'", comment}, {"b", plain}});
+    expectColours(QStringLiteral("import math\nprint(len(x))\nIf x"), CodeLanguage::python,
+                  {{"import", keyword}, {"math", plain}, {"print", builtin}, {"len", builtin}, {"If x", plain}});
+    // No word boundary before the digit of X2; a decimal is one number.
+    expectColours(QStringLiteral("X2 + 3.25"), CodeLanguage::python, {{"X2", plain}, {"3.25", number}});
+    // A string may run over lines, up to the next matching quote.
+    expectColours(QStringLiteral("\"a\nb\" c"), CodeLanguage::python, {{"\"a\nb\"", string}, {" c", plain}});
+    expectColours(QStringLiteral("send_to_calculator('A', 2)"), CodeLanguage::python,
+                  {{"send_to_calculator", builtin}, {"'A'", string}, {"2", number}});
+}
+
+TEST(CodeColouring, TIBasicRules)
+{
+    expectColours(QStringLiteral("disp \"HI\"\nDISP X2\nprgmabc\nStr1→Ans"), CodeLanguage::tiBasic,
+                  {{"disp", builtin}, {"\"HI\"", string}, {"DISP", builtin}, {"X2", plain}, {"prgmabc", builtin},
+                   {"Str1", builtin}, {"Ans", builtin}});
+    expectColours(QStringLiteral("If A=1:Then\nEnd"), CodeLanguage::tiBasic,
+                  {{"If", keyword}, {"1", number}, {"Then", keyword}, {"End", keyword}});
+    expectColours(QString::fromUtf8("prgmAθ"), CodeLanguage::tiBasic, {{"prgmAθ", builtin}});
+    // An unclosed string colours only when nothing but a final line break follows.
+    expectColours(QStringLiteral("Disp \"AB\n"), CodeLanguage::tiBasic, {{"\"AB", string}});
+    expectColours(QStringLiteral("Disp \"AB\nDisp 1"), CodeLanguage::tiBasic, {{"\"AB", plain}, {"1", number}});
+    // No comment rule in TI-BASIC.
+    expectColours(QStringLiteral("# 5"), CodeLanguage::tiBasic, {{"# ", plain}, {"5", number}});
+}
+
+QRgb documentColourAt(const CodeEditor& editor, int position)
+{
+    const QTextBlock block = editor.textView()->document()->findBlock(position);
+    const int offset = position - block.position();
+    QRgb colour = 0;
+    for (const QTextLayout::FormatRange& range : block.layout()->formats())
+        if (offset >= range.start && offset < range.start + range.length)
+            colour = range.format.foreground().color().rgb();
+    return colour;
+}
+
+TEST(CodeEditorView, ColoursTheDocumentAndRecoloursOnLanguageChange)
+{
+    CodeEditor editor(CodeLanguage::python);
+    editor.setText("if x:\n    Disp 1");
+    EXPECT_EQ(documentColourAt(editor, 0), keyword);
+    EXPECT_EQ(documentColourAt(editor, 10), plain); // Disp
+    EXPECT_EQ(documentColourAt(editor, 15), number);
+    editor.setLanguage(CodeLanguage::tiBasic);
+    EXPECT_EQ(documentColourAt(editor, 0), keyword); // If, any case
+    EXPECT_EQ(documentColourAt(editor, 10), builtin);
+}
+
+TEST(CodeEditorView, BindingSeesUserEditsOnlyAndSameTextKeepsTheCaret)
+{
+    CodeEditor editor;
+    std::vector<std::string> edits;
+    editor.setOnTextEdited([&](const std::string& text) { edits.push_back(text); });
+    editor.setText("abc");
+    EXPECT_TRUE(edits.empty());
+
+    PythonTextView* view = editor.textView();
+    QTextCursor cursor = view->textCursor();
+    cursor.setPosition(1);
+    view->setTextCursor(cursor);
+    QTest::keyClicks(view, "Z");
+    ASSERT_EQ(edits.size(), 1u);
+    EXPECT_EQ(edits.back(), "aZbc");
+    EXPECT_EQ(view->document()->toPlainText(), QStringLiteral("aZbc"));
+    EXPECT_EQ(documentColourAt(editor, 0), plain);
+
+    // The owner redraws with the text it was given: nothing is written back.
+    editor.setText("aZbc");
+    EXPECT_EQ(view->textCursor().position(), 2);
+    EXPECT_TRUE(view->document()->isUndoAvailable());
+
+    // A different text from the owner replaces the shown one without echo.
+    editor.setText("x = 10");
+    EXPECT_EQ(edits.size(), 1u);
+    EXPECT_EQ(editor.text(), "x = 10");
+    EXPECT_EQ(documentColourAt(editor, 4), number);
+}
+
+struct ReturnCase {
+    CodeLanguage language;
+    const char* before;
+    const char* after;
+    const char* expected;
+};
+
+TEST(CodeEditorView, ReturnCarriesIndentation)
+{
+    const ReturnCase cases[] = {
+        {CodeLanguage::python, "    if x > 0:", "", "    if x > 0:\n        "},
+        {CodeLanguage::python, "  abc:", "def", "  abc:\n      def"},
+        {CodeLanguage::python, "if x:  # check", "", "if x:  # check\n"},
+        {CodeLanguage::python, "\tx = 1", "", "\tx = 1\n"},
+        {CodeLanguage::python, "  x", "", "  x\n  "},
+        {CodeLanguage::tiBasic, "  While X<5", "", "  While X<5\n      "},
+        {CodeLanguage::tiBasic, "While", "", "While\n"},
+        {CodeLanguage::tiBasic, "  Then", "", "  Then\n      "},
+        {CodeLanguage::tiBasic, "for(I,1,9", "", "for(I,1,9\n    "},
+        {CodeLanguage::tiBasic, "If A=1:Then", "", "If A=1:Then\n"},
+    };
+    for (const ReturnCase& c : cases) {
+        CodeEditor editor(c.language);
+        editor.setText(std::string(c.before) + c.after);
+        PythonTextView* view = editor.textView();
+        QTextCursor cursor = view->textCursor();
+        cursor.setPosition(static_cast<int>(QString::fromUtf8(c.before).size()));
+        view->setTextCursor(cursor);
+        QTest::keyClick(view, Qt::Key_Return);
+        EXPECT_EQ(editor.text(), c.expected) << c.before;
+    }
+}
+
+TEST(CodeEditorView, TabAndShiftReturn)
+{
+    CodeEditor editor;
+    int runs = 0;
+    editor.setText("ab");
+    QTextCursor cursor = editor.textView()->textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(1, QTextCursor::KeepAnchor);
+    editor.textView()->setTextCursor(cursor);
+    QTest::keyClick(editor.textView(), Qt::Key_Tab);
+    EXPECT_EQ(editor.text(), "    b");
+
+    // Without an action Shift-Return does nothing at all.
+    QTest::keyClick(editor.textView(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(editor.text(), "    b");
+
+    editor.setOnRun([&] { ++runs; });
+    QTest::keyClick(editor.textView(), Qt::Key_Return, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(editor.text(), "    b");
+    // Only Return runs it, not the keypad's Enter.
+    QTest::keyClick(editor.textView(), Qt::Key_Enter, Qt::ShiftModifier);
+    EXPECT_EQ(runs, 1);
+
+    // Read-only text still runs the action and refuses edits.
+    editor.setEditable(false);
+    editor.setText("x");
+    QTest::keyClick(editor.textView(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(runs, 2);
+    QTest::keyClicks(editor.textView(), "q");
+    QTest::keyClick(editor.textView(), Qt::Key_Tab);
+    EXPECT_EQ(editor.text(), "x");
+    EXPECT_FALSE(editor.isEditable());
+}
+
+} // namespace
+} // namespace kx57

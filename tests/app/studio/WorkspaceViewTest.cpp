@@ -1,0 +1,129 @@
+#include "app/model/AppModel.h"
+#include "app/model/Keys.h"
+#include "app/studio/BasicStudioView.h"
+#include "app/studio/HistoryView.h"
+#include "app/studio/NotebookView.h"
+#include "app/studio/WorkspaceView.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace kx57 {
+namespace {
+
+TEST(WorkspaceView, TabBarSelectsTheTabAndBuildsItsViewAnew)
+{
+    AppModel model(false);
+    WorkspaceView view(model);
+    EXPECT_NE(qobject_cast<NotebookView*>(view.tabContent()), nullptr);
+    EXPECT_EQ(view.tabButton(StudioTab::basic)->text(), QStringLiteral("TI-BASIC"));
+
+    QTest::mouseClick(view.tabButton(StudioTab::history), Qt::LeftButton);
+    EXPECT_EQ(model.studioTab(), StudioTab::history);
+    EXPECT_NE(qobject_cast<HistoryView*>(view.tabContent()), nullptr);
+
+    // A tab chosen by the model (the PRGM key) is shown too.
+    model.press(Keys::key("PRGM"));
+    EXPECT_EQ(model.studioTab(), StudioTab::basic);
+    EXPECT_NE(qobject_cast<BasicStudioView*>(view.tabContent()), nullptr);
+
+    // Selecting the same tab again keeps its view; coming back builds a new one.
+    QWidget* basic = view.tabContent();
+    model.setStudioTab(StudioTab::basic);
+    EXPECT_EQ(view.tabContent(), basic);
+    model.setStudioTab(StudioTab::notebook);
+    QWidget* notebook = view.tabContent();
+    model.setStudioTab(StudioTab::graph);
+    model.setStudioTab(StudioTab::notebook);
+    EXPECT_NE(view.tabContent(), nullptr);
+    EXPECT_NE(view.tabContent(), notebook);
+}
+
+TEST(WorkspaceView, StudioToggleHidesAndShowsTheStudio)
+{
+    AppModel model(false);
+    WorkspaceView view(model);
+    view.resize(1200, 900);
+    view.show();
+    EXPECT_TRUE(view.studioColumn()->isVisible());
+    EXPECT_EQ(view.calculatorColumn()->width(), 442);
+    view.studioToggle()->click();
+    EXPECT_FALSE(model.studioVisible());
+    EXPECT_FALSE(view.studioColumn()->isVisible());
+    QApplication::processEvents();
+    EXPECT_EQ(view.calculatorColumn()->width(), 1200);
+    view.studioToggle()->click();
+    EXPECT_TRUE(model.studioVisible());
+    EXPECT_TRUE(view.studioColumn()->isVisible());
+}
+
+TEST(WorkspaceView, FaceScale)
+{
+    EXPECT_EQ(WorkspaceView::faceScale(438, 913), 1.0);
+    EXPECT_EQ(WorkspaceView::faceScale(2000, 2000), 1.0);
+    EXPECT_EQ(WorkspaceView::faceScale(442, 760), (760.0 - 18) / 895);
+    EXPECT_EQ(WorkspaceView::faceScale(243, 2000), 0.5);
+}
+
+TEST(WorkspaceView, StatusTextFollowsProgramPythonAndSaves)
+{
+    AppModel model(false);
+    WorkspaceView view(model);
+    EXPECT_EQ(view.statusText(), QStringLiteral("Ready to explore"));
+
+    // A program waiting for input wins over everything else.
+    model.createProgram(std::string("ASK"), "Input A");
+    model.runProgram();
+    ASSERT_TRUE(model.basicStatus().isActive());
+    EXPECT_EQ(view.statusText(), QString::fromStdString(model.basicStatusLabel()));
+    model.stopProgram();
+    EXPECT_FALSE(model.basicStatus().isActive());
+    EXPECT_EQ(view.statusText(), QStringLiteral("Ready to explore"));
+
+    // A failed program run shows no "Program error" in the status line.
+    model.createProgram(std::string("BAD"), "Disp 1/0");
+    model.runProgram();
+    for (int i = 0; i < 200 && model.basicStatus().isActive(); ++i)
+        QTest::qWait(5);
+    ASSERT_TRUE(model.basicError().has_value());
+    EXPECT_EQ(view.statusText(), QStringLiteral("Ready to explore"));
+}
+
+TEST(WorkspaceView, NoticeShowsOnceInTheWorkspaceAlert)
+{
+    AppModel model(false);
+    WorkspaceView view(model);
+    EXPECT_EQ(view.noticeAlert(), nullptr);
+
+    model.setNotice(std::string("First notice"));
+    QMessageBox* alert = view.noticeAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->windowTitle(), QStringLiteral("Workspace"));
+    EXPECT_EQ(alert->text(), QStringLiteral("First notice"));
+    EXPECT_TRUE(alert->isVisible());
+
+    // Other model changes leave the one alert as it is.
+    model.setStudioTab(StudioTab::graph);
+    EXPECT_EQ(view.noticeAlert(), alert);
+
+    alert->button(QMessageBox::Ok)->click();
+    EXPECT_FALSE(model.notice().has_value());
+    EXPECT_EQ(view.noticeAlert(), nullptr);
+    model.setStudioTab(StudioTab::data);
+    EXPECT_EQ(view.noticeAlert(), nullptr);
+
+    model.setNotice(std::string("Second notice"));
+    ASSERT_NE(view.noticeAlert(), nullptr);
+    EXPECT_EQ(view.noticeAlert()->text(), QStringLiteral("Second notice"));
+    // Escape closes it the same way.
+    QTest::keyClick(view.noticeAlert(), Qt::Key_Escape);
+    EXPECT_FALSE(model.notice().has_value());
+    EXPECT_EQ(view.noticeAlert(), nullptr);
+}
+
+} // namespace
+} // namespace kx57
