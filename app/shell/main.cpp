@@ -1,7 +1,6 @@
-#include <cstdio>
+#include "app/shell/KX57Main.h"
 
-int main()
+int main(int argc, char** argv)
 {
-    std::puts("KX57: the application has no window yet.");
-    return 0;
+    return kx57::KX57Main::main(argc, argv);
 }

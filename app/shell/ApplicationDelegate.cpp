@@ -1,0 +1,230 @@
+#include "app/shell/ApplicationDelegate.h"
+
+#include "app/face/KeyboardRouter.h"
+#include "app/model/AppModel.h"
+#include "app/shell/BasicSmokeTest.h"
+#include "app/shell/CommandLine.h"
+#include "app/shell/FileDialogPanels.h"
+#include "app/shell/MainMenu.h"
+#include "app/shell/ScienceSmokeTest.h"
+#include "app/shell/SmokeReport.h"
+#include "app/shell/WindowCapture.h"
+#include "app/studio/WorkspaceView.h"
+#include "bridge/PythonSession.h"
+#include "core/workspace/WorkspaceStore.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMainWindow>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace kx57 {
+
+ApplicationDelegate::ApplicationDelegate(std::vector<std::string> arguments, QObject* parent)
+    : QObject(parent), arguments_(std::move(arguments))
+{
+    autosave_.setSingleShot(true);
+    autosave_.setInterval(autosaveDelayMs);
+    connect(&autosave_, &QTimer::timeout, this, &ApplicationDelegate::saveIfChanged);
+}
+
+ApplicationDelegate::~ApplicationDelegate()
+{
+    disconnect(autosaveSubscription_);
+    disconnect(studioSizeSubscription_);
+    if (router_)
+        router_->stop();
+    router_.reset();
+    if (window_)
+        window_->removeEventFilter(this);
+    window_.reset();
+}
+
+void ApplicationDelegate::applicationDidFinishLaunching()
+{
+    using namespace CommandLine;
+
+    const bool persist = persists(arguments_);
+    model_ = dataFolder_ ? std::make_unique<AppModel>(persist, *dataFolder_) : std::make_unique<AppModel>(persist);
+
+    if (has(arguments_, shortcuts))
+        model_->setShortcutsVisible(true);
+    if (has(arguments_, graph)) {
+        model_->setStudioTab(StudioTab::graph);
+        model_->setPage(LCDPage::graph);
+    }
+    if (has(arguments_, basic))
+        model_->openPrograms();
+
+    window_ = std::make_unique<QMainWindow>();
+    window_->setWindowTitle(QStringLiteral("KX\u201357 \u00B7 Scientific Studio"));
+    QPalette palette = window_->palette();
+    palette.setColor(QPalette::Window, QColor(245, 243, 237));
+    window_->setPalette(palette);
+    window_->setAutoFillBackground(true);
+    window_->setCentralWidget(new WorkspaceView(*model_));
+    window_->setMinimumSize(minimumWidth, minimumHeight);
+    window_->resize(windowWidth, windowHeight);
+    window_->installEventFilter(this);
+    if (QScreen* screen = window_->screen()) {
+        QRect frame(QPoint(0, 0), window_->size());
+        frame.moveCenter(screen->availableGeometry().center());
+        window_->move(frame.topLeft());
+    }
+    window_->show();
+    window_->raise();
+    model_->setFilePanels(std::make_unique<FileDialogPanels>(window_.get()));
+
+    installMenu();
+
+    router_ = std::make_unique<KeyboardRouter>(*model_);
+
+    window_->activateWindow();
+
+    // Any change restarts the countdown; the step runs after 1.5 quiet seconds.
+    autosaveSubscription_ = connect(model_.get(), &AppModel::changed, &autosave_, qOverload<>(&QTimer::start));
+    // Queued: the size follows on the next turn of the run loop, also for an
+    // assignment of the value the field already had.
+    studioSizeSubscription_ = connect(
+        model_.get(), &AppModel::studioVisibleChanged, this,
+        [this] {
+            if (model_)
+                studioSizeChanged(model_->studioVisible());
+        },
+        Qt::QueuedConnection);
+
+    if (has(arguments_, basicSmokeTest))
+        QTimer::singleShot(0, this, &ApplicationDelegate::basicSmoke);
+    else if (has(arguments_, scienceSmokeTest))
+        QTimer::singleShot(0, this, &ApplicationDelegate::scienceSmoke);
+    else if (auto path = screenshotPath())
+        QTimer::singleShot(screenshotDelayMs, this, [this, path = *path] { capture(path); });
+}
+
+void ApplicationDelegate::saveIfChanged()
+{
+    if (!model_ || !model_->persistEnabled())
+        return;
+    std::string encoding;
+    try {
+        encoding = WorkspaceStore::compactEncoding(model_->snapshot());
+    } catch (const std::exception&) {
+        return;
+    }
+    if (lastSnapshot_ == encoding)
+        return;
+    // Remembered before the save, so a failing save is not retried until the
+    // content changes again.
+    lastSnapshot_ = std::move(encoding);
+    model_->save();
+}
+
+void ApplicationDelegate::studioSizeChanged(bool visible)
+{
+    if (!window_)
+        return;
+    window_->setMinimumSize(visible ? minimumWidth : calculatorOnlyWidth, minimumHeight);
+    const int width = visible ? std::max(window_->width(), windowWidth) : calculatorOnlyWidth;
+    window_->resize(width, window_->height());
+}
+
+void ApplicationDelegate::applicationWillTerminate()
+{
+    autosave_.stop();
+    if (model_)
+        model_->stopProgram();
+    if (model_)
+        model_->save();
+    if (model_)
+        model_->python().interrupt();
+    if (router_)
+        router_->stop();
+}
+
+void ApplicationDelegate::windowDidResignKey()
+{
+    if (model_)
+        model_->setShortcutsVisible(false);
+}
+
+bool ApplicationDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window_.get() && event->type() == QEvent::WindowDeactivate)
+        windowDidResignKey();
+    return QObject::eventFilter(watched, event);
+}
+
+void ApplicationDelegate::installMenu()
+{
+    if (window_)
+        MainMenu::install(*window_, *this);
+}
+
+void ApplicationDelegate::about() { MainMenu::showAbout(window_.get()); }
+
+void ApplicationDelegate::openNotebook()
+{
+    if (model_)
+        model_->importNotebook();
+}
+
+void ApplicationDelegate::saveNotebook()
+{
+    if (model_)
+        model_->exportNotebook();
+}
+
+void ApplicationDelegate::openProgram()
+{
+    if (model_)
+        model_->importProgram();
+}
+
+void ApplicationDelegate::saveProgram()
+{
+    if (model_)
+        model_->exportProgram();
+}
+
+std::optional<std::string> ApplicationDelegate::screenshotPath() const
+{
+    return CommandLine::screenshotPath(arguments_);
+}
+
+void ApplicationDelegate::capture(const std::string& path)
+{
+    WindowCapture::captureAndQuit(window_ ? window_->centralWidget() : nullptr, path);
+}
+
+void ApplicationDelegate::basicSmoke()
+{
+    if (!model_)
+        return;
+    const SmokeReport::Results results = BasicSmokeTest::run(*model_);
+    SmokeReport::finish(results, BasicSmokeTest::title, BasicSmokeTest::diagnostic(*model_));
+    endPassedSmokeTest();
+}
+
+void ApplicationDelegate::scienceSmoke()
+{
+    if (!model_)
+        return;
+    const SmokeReport::Results results = ScienceSmokeTest::run(*model_);
+    if (!SmokeReport::passed(results))
+        model_->python().interrupt(); // no kernel outlives the failed run
+    SmokeReport::finish(results, ScienceSmokeTest::title, ScienceSmokeTest::diagnostic(*model_));
+    endPassedSmokeTest();
+}
+
+void ApplicationDelegate::endPassedSmokeTest()
+{
+    if (auto path = screenshotPath()) {
+        QTimer::singleShot(300, this, [this, path = *path] { capture(path); });
+        return;
+    }
+    QCoreApplication::quit();
+}
+
+} // namespace kx57

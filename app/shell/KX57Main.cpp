@@ -1,0 +1,48 @@
+#include "app/shell/KX57Main.h"
+
+#include "app/model/AppModel.h"
+#include "app/shell/ApplicationDelegate.h"
+#include "app/shell/CommandLine.h"
+#include "app/shell/SmokeReport.h"
+#include "app/shell/UIModelSmokeTest.h"
+
+#include <QApplication>
+
+#include <string>
+#include <vector>
+
+namespace kx57::KX57Main {
+
+void runSmokeTests()
+{
+    AppModel model(false);
+    const SmokeReport::Results results = UIModelSmokeTest::run(model);
+    SmokeReport::finish(results, UIModelSmokeTest::title, std::nullopt);
+}
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> arguments(argv, argv + argc);
+    const bool smokeTest = CommandLine::has(arguments, CommandLine::smokeTest);
+    // This test never shows a window, so it needs no display.
+    if (smokeTest && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("KX57"));
+
+    if (smokeTest) {
+        runSmokeTests();
+        return 0;
+    }
+
+    ApplicationDelegate delegate(arguments);
+    QApplication::setQuitOnLastWindowClosed(delegate.applicationShouldTerminateAfterLastWindowClosed());
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate,
+                     &ApplicationDelegate::applicationWillTerminate);
+    delegate.applicationDidFinishLaunching();
+    QApplication::exec();
+    return 0;
+}
+
+} // namespace kx57::KX57Main

@@ -1,0 +1,311 @@
+#include "ShellTestSupport.h"
+
+#include "app/face/KeyboardRouter.h"
+#include "app/model/AppModel.h"
+#include "app/shell/ApplicationDelegate.h"
+#include "app/shell/AsyncWait.h"
+#include "app/studio/WorkspaceView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace kx57 {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::TempFolder;
+
+// Records what the model asked the file panels for and cancels every one.
+class RecordingPanels : public FilePanels {
+public:
+    explicit RecordingPanels(std::vector<std::string>& log) : log_(log) {}
+    std::optional<std::filesystem::path> chooseFileToOpen(const FilePanelRequest& request) override
+    {
+        log_.push_back(std::string("open ") + kind(request));
+        return std::nullopt;
+    }
+    std::optional<std::filesystem::path> chooseFileToSave(const FilePanelRequest& request) override
+    {
+        log_.push_back(std::string("save ") + kind(request) + " " + request.proposedName);
+        return std::nullopt;
+    }
+
+private:
+    static const char* kind(const FilePanelRequest& request)
+    {
+        return request.kind == FilePanelRequest::Kind::notebook ? "notebook" : "program";
+    }
+    std::vector<std::string>& log_;
+};
+
+class Delegate : public ::testing::Test {
+protected:
+    std::unique_ptr<ApplicationDelegate> launch(std::vector<std::string> switches = {})
+    {
+        switches.insert(switches.begin(), "kx57");
+        auto delegate = std::make_unique<ApplicationDelegate>(switches);
+        delegate->setDataFolder(data.path());
+        delegate->applicationDidFinishLaunching();
+        return delegate;
+    }
+
+    // Lets queued deliveries (the studio sizing) arrive.
+    static void settle() { QTest::qWait(20); }
+
+    static QAction* menuItem(QMainWindow& window, const QString& menu, const QString& item)
+    {
+        for (QAction* top : window.menuBar()->actions())
+            if (top->text() == menu && top->menu())
+                for (QAction* action : top->menu()->actions())
+                    if (action->text() == item)
+                        return action;
+        return nullptr;
+    }
+
+    TempFolder data;
+};
+
+TEST_F(Delegate, LaunchBuildsTheWindowAroundTheRootView)
+{
+    auto delegate = launch();
+    ASSERT_NE(delegate->window(), nullptr);
+    ASSERT_NE(delegate->model(), nullptr);
+    ASSERT_NE(delegate->router(), nullptr);
+    QMainWindow& window = *delegate->window();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("KX\u201357 \u00B7 Scientific Studio"));
+    EXPECT_EQ(window.size(), QSize(1200, 900));
+    EXPECT_EQ(window.minimumSize(), QSize(1080, 760));
+    EXPECT_NE(qobject_cast<WorkspaceView*>(window.centralWidget()), nullptr);
+    EXPECT_EQ(window.palette().color(QPalette::Window), QColor(245, 243, 237));
+    EXPECT_TRUE(delegate->model()->persistEnabled());
+    EXPECT_TRUE(delegate->router()->isWatching());
+    EXPECT_FALSE(delegate->lastSnapshot().has_value());
+}
+
+TEST_F(Delegate, OpeningSwitchesApplyInOrder)
+{
+    {
+        auto delegate = launch({"--graph"});
+        EXPECT_EQ(delegate->model()->studioTab(), StudioTab::graph);
+        EXPECT_EQ(delegate->model()->page(), LCDPage::graph);
+        EXPECT_FALSE(delegate->model()->shortcutsVisible());
+    }
+    {
+        // --basic comes after --graph: the program library wins.
+        auto delegate = launch({"--basic", "--shortcuts", "--graph"});
+        EXPECT_EQ(delegate->model()->studioTab(), StudioTab::basic);
+        EXPECT_EQ(delegate->model()->page(), LCDPage::programs);
+        EXPECT_TRUE(delegate->model()->studioVisible());
+        EXPECT_TRUE(delegate->model()->shortcutsVisible());
+    }
+}
+
+TEST_F(Delegate, AutosaveWritesOnceAfterAQuietSpell)
+{
+    auto delegate = launch();
+    AppModel& model = *delegate->model();
+    ASSERT_FALSE(std::filesystem::exists(data.workspace()));
+
+    // The first change after launch saves, whatever it touched.
+    model.setStudioTab(StudioTab::history);
+    QTest::qWait(1000);
+    model.setStudioTab(StudioTab::graph); // restarts the countdown
+    QTest::qWait(1000);
+    EXPECT_FALSE(std::filesystem::exists(data.workspace()));
+    EXPECT_TRUE(AsyncWait::until([&] { return std::filesystem::exists(data.workspace()); }, 1500ms, 20ms));
+    ASSERT_TRUE(delegate->lastSnapshot().has_value());
+}
+
+TEST_F(Delegate, AutosaveComparesTheSavedFieldsOnly)
+{
+    auto delegate = launch();
+    AppModel& model = *delegate->model();
+    const auto written = [&] {
+        const bool exists = std::filesystem::exists(data.workspace());
+        std::filesystem::remove(data.workspace());
+        return exists;
+    };
+
+    delegate->saveIfChanged();
+    EXPECT_TRUE(written());
+    delegate->saveIfChanged();
+    EXPECT_FALSE(written());
+
+    model.setStudioTab(StudioTab::data);
+    model.setStudioVisible(false);
+    model.setShortcutsVisible(true);
+    model.setTrace(true);
+    model.setStatX("9");
+    delegate->saveIfChanged();
+    EXPECT_FALSE(written()) << "view state is not workspace content";
+
+    model.setExpression("1");
+    model.setExpression("");
+    delegate->saveIfChanged();
+    EXPECT_FALSE(written()) << "a change undone before the step leaves nothing to save";
+
+    model.setExpression("12");
+    delegate->saveIfChanged();
+    EXPECT_TRUE(written());
+
+    // A save the model makes by itself does not count: the step still hands
+    // over the content it has not seen.
+    model.setExpression("1+1");
+    model.evaluate();
+    EXPECT_TRUE(written());
+    delegate->saveIfChanged();
+    EXPECT_TRUE(written());
+}
+
+TEST_F(Delegate, WindowFollowsTheStudio)
+{
+    auto delegate = launch();
+    AppModel& model = *delegate->model();
+    QMainWindow& window = *delegate->window();
+
+    model.setStudioVisible(false);
+    EXPECT_EQ(window.width(), 1200) << "the size follows on the next turn of the run loop";
+    settle();
+    EXPECT_EQ(window.width(), 442);
+    EXPECT_EQ(window.minimumWidth(), 442);
+    EXPECT_EQ(window.height(), 900);
+
+    model.setStudioVisible(true);
+    settle();
+    EXPECT_EQ(window.minimumSize(), QSize(1080, 760));
+    EXPECT_EQ(window.width(), 1200);
+
+    // Showing the shown studio again widens a narrowed window back to 1200...
+    window.resize(1100, 900);
+    model.openPrograms();
+    settle();
+    EXPECT_EQ(window.width(), 1200);
+    // ...and leaves a wider one as it is.
+    window.resize(1300, 900);
+    model.setStudioVisible(true);
+    settle();
+    EXPECT_EQ(window.width(), 1300);
+}
+
+TEST_F(Delegate, QuitStopsTheProgramBeforeSaving)
+{
+    auto delegate = launch();
+    AppModel& model = *delegate->model();
+    model.createProgram("LOOP", "1\u2192K\nWhile 1\nEnd");
+    model.runProgram();
+    AsyncWait::sleep(60ms);
+    ASSERT_TRUE(model.programActive());
+
+    delegate->applicationWillTerminate();
+    EXPECT_EQ(model.basicStatus(), TIBasicStatus::stopped());
+    EXPECT_FALSE(delegate->router()->isWatching());
+    ASSERT_TRUE(std::filesystem::exists(data.workspace()));
+    // The program's final variables were mirrored before the save.
+    const std::string saved = [&] {
+        std::ifstream in(data.workspace());
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    EXPECT_NE(saved.find("\"LOOP\""), std::string::npos);
+    EXPECT_NE(saved.find("\"K\""), std::string::npos);
+}
+
+TEST_F(Delegate, LosingKeyStatusHidesTheBadges)
+{
+    auto delegate = launch({"--shortcuts"});
+    ASSERT_TRUE(delegate->model()->shortcutsVisible());
+    delegate->windowDidResignKey();
+    EXPECT_FALSE(delegate->model()->shortcutsVisible());
+}
+
+TEST_F(Delegate, MenuHoldsTheApplicationFileAndEditMenus)
+{
+    auto delegate = launch();
+    QMainWindow& window = *delegate->window();
+    QStringList titles;
+    for (QAction* top : window.menuBar()->actions())
+        titles << top->text();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("KX\u201357"), "File", "Edit"}));
+
+    struct Item {
+        const char* menu;
+        QString title;
+        QKeySequence keys;
+    };
+    const Item items[] = {
+        {"KX\u201357", QStringLiteral("About KX\u201357"), {}},
+        {"KX\u201357", QStringLiteral("Quit KX\u201357"), QKeySequence(Qt::CTRL | Qt::Key_Q)},
+        {"File", QStringLiteral("Open Notebook\u2026"), QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {"File", QStringLiteral("Save Notebook As\u2026"), QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {"File", QStringLiteral("Import TI-BASIC Program\u2026"), {}},
+        {"File", QStringLiteral("Export TI-BASIC Program\u2026"), {}},
+        {"Edit", QStringLiteral("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z)},
+        {"Edit", QStringLiteral("Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+        {"Edit", QStringLiteral("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X)},
+        {"Edit", QStringLiteral("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C)},
+        {"Edit", QStringLiteral("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V)},
+        {"Edit", QStringLiteral("Select All"), QKeySequence(Qt::CTRL | Qt::Key_A)},
+    };
+    for (const Item& item : items) {
+        QAction* action = menuItem(window, QString::fromUtf8(item.menu), item.title);
+        ASSERT_NE(action, nullptr) << item.title.toStdString();
+        EXPECT_EQ(action->shortcut(), item.keys) << item.title.toStdString();
+    }
+}
+
+TEST_F(Delegate, FileItemsRunTheModelsFileOperations)
+{
+    auto delegate = launch();
+    std::vector<std::string> log;
+    delegate->model()->setFilePanels(std::make_unique<RecordingPanels>(log));
+    QMainWindow& window = *delegate->window();
+    for (const char* item : {"Open Notebook\u2026", "Save Notebook As\u2026", "Import TI-BASIC Program\u2026",
+                             "Export TI-BASIC Program\u2026"})
+        menuItem(window, "File", QString::fromUtf8(item))->trigger();
+    EXPECT_EQ(log, (std::vector<std::string>{"open notebook", "save notebook Untitled.kx57.json", "open program",
+                                             "save program QUAD.txt"}));
+}
+
+TEST_F(Delegate, EditItemsActOnTheFocusedTextField)
+{
+    auto delegate = launch();
+    QMainWindow& window = *delegate->window();
+    auto* field = new QLineEdit(QStringLiteral("hello"), &window);
+    field->show();
+    window.activateWindow();
+    field->setFocus();
+    ASSERT_TRUE(AsyncWait::until([&] { return QApplication::focusWidget() == field; }, 1s, 10ms));
+    menuItem(window, "Edit", "Select All")->trigger();
+    EXPECT_EQ(field->selectedText(), QStringLiteral("hello"));
+    menuItem(window, "Edit", "Cut")->trigger();
+    EXPECT_EQ(field->text(), QString());
+    menuItem(window, "Edit", "Undo")->trigger();
+    EXPECT_EQ(field->text(), QStringLiteral("hello"));
+}
+
+TEST_F(Delegate, AboutPanelShowsVersionAndCredits)
+{
+    auto delegate = launch();
+    QMainWindow& window = *delegate->window();
+    menuItem(window, QStringLiteral("KX\u201357"), QStringLiteral("About KX\u201357"))->trigger();
+    auto* panel = window.findChild<QMessageBox*>(QStringLiteral("aboutPanel"));
+    ASSERT_NE(panel, nullptr);
+    const QString text = panel->text();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("KX\u201357\nVersion 0.1.0\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nA familiar calculator. A scientific imagination.\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("independent implementation")));
+    panel->close();
+}
+
+} // namespace
+} // namespace kx57
