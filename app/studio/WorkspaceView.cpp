@@ -13,9 +13,6 @@
 #include "app/studio/NotebookView.h"
 
 #include <QAbstractButton>
-#include <QGraphicsProxyWidget>
-#include <QGraphicsScene>
-#include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -169,47 +166,31 @@ private:
     bool selected_ = false;
 };
 
-// Holds the calculator face at its own size, scaled down uniformly to fit.
-class FaceArea : public QGraphicsView {
+// Holds the calculator face at its own size, scaled down uniformly to fit
+// and centred.
+class FaceArea : public QWidget {
 public:
-    FaceArea(QWidget* face, QWidget* parent) : QGraphicsView(parent)
+    FaceArea(CalculatorView* face, QWidget* parent) : QWidget(parent), face_(face)
     {
-        setScene(new QGraphicsScene(this));
-        proxy_ = scene()->addWidget(face);
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-        setBackgroundBrush(Palette::paper());
-        setStyleSheet(QStringLiteral("background: transparent"));
+        face_->setParent(this);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         setMinimumSize(1, 1);
     }
-
-    double scale() const { return scale_; }
+    QSize sizeHint() const override { return {442, 913}; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override
     {
-        QGraphicsView::resizeEvent(event);
-        scale_ = WorkspaceView::faceScale(width(), height());
-        resetTransform();
-        QGraphicsView::scale(scale_, scale_);
-        scene()->setSceneRect(proxy_->boundingRect());
-        centerOn(proxy_);
+        QWidget::resizeEvent(event);
+        face_->setScale(WorkspaceView::faceScale(width(), height()));
+        const QSize size = face_->sizeHint();
+        face_->setGeometry((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(),
+                           size.height());
     }
 
 private:
-    QGraphicsProxyWidget* proxy_ = nullptr;
-    double scale_ = 1;
+    CalculatorView* face_;
 };
-
-QWidget* makeFace(AppModel& model, QWidget* parent)
-{
-    auto* face = new CalculatorView(model, parent);
-    face->setFixedSize(face->sizeHint());
-    return face;
-}
 
 } // namespace
 
@@ -239,12 +220,18 @@ WorkspaceView::WorkspaceView(AppModel& model, QWidget* parent) : QWidget(parent)
 
 double WorkspaceView::faceScale(double width, double height)
 {
-    return std::max(0.0, std::min({(width - 48) / 390, (height - 18) / 895, 1.0}));
+    // A face area squeezed to nothing still draws the face, tiny.
+    return std::max(0.01, std::min({(width - 48) / 390, (height - 18) / 895, 1.0}));
 }
 
 QAbstractButton* WorkspaceView::tabButton(StudioTab tab) const
 {
     return tabs_[static_cast<std::size_t>(tab)];
+}
+
+QColor WorkspaceView::pythonDotColour() const
+{
+    return static_cast<Dot*>(pythonDot_)->colour();
 }
 
 QString WorkspaceView::statusText() const
@@ -292,7 +279,7 @@ QWidget* WorkspaceView::makeCalculatorColumn()
     toggle_ = toggle;
     layout->addWidget(header);
 
-    layout->addWidget(new FaceArea(makeFace(model_, nullptr), column), 1);
+    layout->addWidget(new FaceArea(new CalculatorView(model_), column), 1);
 
     auto* footer = new QWidget(column);
     footer->setFixedHeight(29);
