@@ -1,13 +1,283 @@
 #include "app/studio/StatisticsView.h"
 
+#include "app/face/Fonts.h"
+#include "app/face/Palette.h"
+#include "app/face/SectionEyebrow.h"
+#include "app/face/StudioButtonStyle.h"
 #include "app/model/AppModel.h"
+#include "app/model/UIError.h"
+#include "app/studio/WindowEditor.h"
+#include "base/Unicode.h"
+#include "core/engine/NumberFormatter57.h"
+#include "core/engine/Statistics57.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+#include <cmath>
 
 namespace kx57 {
+
+namespace {
+
+bool isSeparator(std::string_view cluster) { return cluster == "," || cluster == "\n" || cluster == " "; }
+
+std::string summaryReport(const StatisticsSummary& s)
+{
+    const auto f = [](double v) { return NumberFormatter57::string(v); };
+    std::string report;
+    report += "n     " + std::to_string(s.count) + "\n";
+    report += "Σx    " + f(s.sum) + "\n";
+    report += "x\u0304     " + f(s.mean) + "\n";
+    report += "σx    " + f(s.populationDeviation) + "\n";
+    report += "Sx    " + (s.sampleDeviation ? f(*s.sampleDeviation) : std::string("undefined for n=1")) + "\n";
+    report += "min   " + f(s.minimum) + "\n";
+    report += "max   " + f(s.maximum);
+    return report;
+}
+
+std::string regressionReport(const LinearRegression& r)
+{
+    const auto f = [](double v) { return NumberFormatter57::string(v); };
+    return "y = ax + b\n\na     " + f(r.slope) + "\nb     " + f(r.intercept) + "\nr²    " + f(r.rSquared);
+}
+
+// A list field two to four lines tall; longer text scrolls inside it.
+class ListField : public QPlainTextEdit {
+public:
+    ListField()
+    {
+        setFrameShape(QFrame::NoFrame);
+        setFont(Fonts::mono(14));
+        setPlaceholderText("1, 2, 3");
+        setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        setTabChangesFocus(true);
+        setStyleSheet("QPlainTextEdit { background: transparent; }");
+        connect(this, &QPlainTextEdit::textChanged, this, &ListField::fit);
+        fit();
+    }
+
+private:
+    void fit()
+    {
+        const int lines = std::clamp(static_cast<int>(document()->size().height()), 2, 4);
+        const int height = fontMetrics().lineSpacing() * lines + 2 * static_cast<int>(document()->documentMargin()) + 2;
+        setFixedHeight(height);
+    }
+};
+
+} // namespace
+
+std::vector<double> StatisticsView::parse(std::string_view text)
+{
+    std::vector<double> numbers;
+    std::vector<std::string_view> pieces;
+    std::size_t pieceStart = 0;
+    std::size_t position = 0;
+    auto endPiece = [&](std::size_t end) {
+        if (end > pieceStart)
+            pieces.push_back(text.substr(pieceStart, end - pieceStart));
+    };
+    for (std::string_view cluster : Unicode::graphemes(text)) {
+        if (isSeparator(cluster)) {
+            endPiece(position);
+            pieceStart = position + cluster.size();
+        }
+        position += cluster.size();
+    }
+    endPiece(position);
+
+    for (std::string_view piece : pieces) {
+        const auto value = WindowEditor::parseNumber(piece);
+        if (!value || !std::isfinite(*value))
+            throw UIError::message("\u2018" + std::string(piece) + "\u2019 is not a finite number");
+        numbers.push_back(*value);
+    }
+    return numbers;
+}
+
+std::string StatisticsView::pythonSource(std::string_view x, std::string_view y)
+{
+    std::string source = "import numpy as np\n";
+    source += "x = np.array([";
+    source += x;
+    source += "])\n";
+    source += "y = np.array([";
+    source += y;
+    source += "])\n";
+    source += "print('Mean:', np.mean(x))\n";
+    return source;
+}
 
 StatisticsView::StatisticsView(AppModel& model, QWidget* parent)
     : QWidget(parent)
     , model_(model)
 {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+
+    auto* content = new QWidget;
+    content->setObjectName("dataContent");
+    content->setStyleSheet("#dataContent { background: transparent; }");
+    scroll->setWidget(content);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* stack = new QVBoxLayout(content);
+    stack->setContentsMargins(25, 25, 25, 25);
+    stack->setSpacing(20);
+
+    stack->addWidget(new SectionEyebrow("Lists & statistics"), 0, Qt::AlignLeft);
+    auto* title = new QLabel("Find the story in the numbers.");
+    title->setFont(Fonts::serif(25, QFont::Medium));
+    stack->addWidget(title);
+    auto* intro = new QLabel("Enter comma-separated values. L1 is used for one-variable statistics; L1 and L2 are paired "
+                             "for linear regression.");
+    intro->setFont(Fonts::system(12));
+    intro->setWordWrap(true);
+    QPalette introColours = intro->palette();
+    introColours.setColor(QPalette::WindowText, Palette::muted());
+    intro->setPalette(introColours);
+    stack->addWidget(intro);
+
+    stack->addWidget(listEditor("L1 \u00B7 x values", true));
+    stack->addWidget(listEditor("L2 \u00B7 y values", false));
+
+    auto* buttons = new QHBoxLayout;
+    auto addButton = [&](const char* title, const char* name, bool prominent, void (StatisticsView::*action)()) {
+        auto* button = new QPushButton(title);
+        button->setObjectName(name);
+        StudioButtonStyle(prominent).apply(button);
+        connect(button, &QPushButton::clicked, this, action);
+        buttons->addWidget(button, 0, Qt::AlignVCenter);
+    };
+    addButton("1-Var Stats", "summarize", true, &StatisticsView::summarize);
+    addButton("LinReg(ax+b)", "regression", false, &StatisticsView::regression);
+    addButton("Explore in Python", "explore", false, &StatisticsView::exploreInPython);
+    buttons->addStretch(1);
+    stack->addLayout(buttons);
+
+    validationLabel_ = new QLabel;
+    validationLabel_->setObjectName("validation");
+    validationLabel_->setFont(Fonts::system(12));
+    validationLabel_->setStyleSheet("color: #FF3B30;");
+    validationLabel_->setWordWrap(true);
+    validationLabel_->hide();
+    stack->addWidget(validationLabel_);
+
+    reportCard_ = new QFrame;
+    reportCard_->setObjectName("reportCard");
+    reportCard_->setStyleSheet("#reportCard { background: white; border-radius: 10px; }");
+    auto* cardLayout = new QVBoxLayout(reportCard_);
+    cardLayout->setContentsMargins(20, 20, 20, 20);
+    report_ = new QLabel;
+    report_->setObjectName("report");
+    report_->setTextFormat(Qt::PlainText);
+    report_->setFont(Fonts::mono(15));
+    report_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    report_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    cardLayout->addWidget(report_);
+    reportCard_->hide();
+    stack->addWidget(reportCard_);
+    stack->addStretch(1);
+
+    connect(&model_, &AppModel::changed, this, &StatisticsView::refresh);
+    refresh();
+}
+
+QWidget* StatisticsView::listEditor(const QString& caption, bool first)
+{
+    auto* box = new QWidget;
+    auto* stack = new QVBoxLayout(box);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(8);
+    stack->addWidget(new SectionEyebrow(caption), 0, Qt::AlignLeft);
+
+    auto* frame = new QFrame;
+    frame->setObjectName(first ? "listFrameX" : "listFrameY");
+    frame->setStyleSheet(QString("#%1 { background: white; border: 1px solid %2; border-radius: 8px; }")
+                             .arg(frame->objectName(), Palette::line().name()));
+    auto* frameLayout = new QVBoxLayout(frame);
+    frameLayout->setContentsMargins(14, 14, 14, 14);
+    auto* field = new ListField;
+    field->setObjectName(first ? "listX" : "listY");
+    frameLayout->addWidget(field);
+    stack->addWidget(frame);
+
+    connect(field, &QPlainTextEdit::textChanged, this, [this, field, first] {
+        std::string text = field->toPlainText().toStdString();
+        const std::string& stored = first ? model_.statX() : model_.statY();
+        if (text == stored)
+            return;
+        if (first)
+            model_.setStatX(std::move(text));
+        else
+            model_.setStatY(std::move(text));
+    });
+    (first ? listX_ : listY_) = field;
+    return box;
+}
+
+void StatisticsView::refresh()
+{
+    // Write the model's text into a field only when it differs, so typing keeps
+    // the caret and the undo history.
+    const auto update = [](QPlainTextEdit* field, const std::string& text) {
+        const QString value = QString::fromStdString(text);
+        if (field->toPlainText() != value)
+            field->setPlainText(value);
+    };
+    update(listX_, model_.statX());
+    update(listY_, model_.statY());
+}
+
+void StatisticsView::summarize()
+{
+    try {
+        const auto values = parse(model_.statX());
+        result_ = summaryReport(Statistics57::summary(values));
+        validation_.reset();
+    } catch (const Error& error) {
+        validation_ = error.errorDescription();
+    }
+    showOutcome();
+}
+
+void StatisticsView::regression()
+{
+    try {
+        const auto x = parse(model_.statX());
+        const auto y = parse(model_.statY());
+        result_ = regressionReport(Statistics57::linearRegression(x, y));
+        validation_.reset();
+    } catch (const Error& error) {
+        validation_ = error.errorDescription();
+    }
+    showOutcome();
+}
+
+void StatisticsView::exploreInPython()
+{
+    model_.addExample(pythonSource(model_.statX(), model_.statY()));
+    model_.setStudioTab(StudioTab::notebook);
+}
+
+void StatisticsView::showOutcome()
+{
+    validationLabel_->setText(validation_ ? QString::fromStdString(*validation_) : QString());
+    validationLabel_->setVisible(validation_.has_value());
+    report_->setText(QString::fromStdString(result_));
+    reportCard_->setVisible(!result_.empty());
 }
 
 } // namespace kx57
