@@ -1,17 +1,26 @@
 #pragma once
 
+#include "app/model/CalculatorKey.h"
+
 #include <QPointer>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
+
+#include <vector>
 
 namespace kx57 {
 
 class AppModel;
+class CalculatorKeyButton;
+class DirectionPad;
+class LCDView;
 
 // The calculator face: brand strip, the screen in its bezel, the graph keys,
 // the editing keys beside the direction pad, the key grid and the shortcut
 // hint, 390 points wide. Every key presses the model's key; the face keeps no
-// state and redraws from the model.
+// state and redraws from the model. It can be drawn at a uniform scale
+// (setScale), which the window uses when it is too small for the face.
 class CalculatorView : public QWidget {
     Q_OBJECT
 
@@ -28,10 +37,49 @@ public:
     // digits, within the 64-bit range): the digit keys.
     static bool isWholeNumber(const QString& title);
 
+    // The face's own height in points at scale 1 (follows from the fonts).
+    double naturalHeight() const { return height_; }
+    void setScale(qreal scale);
+    qreal scale() const { return scale_; }
+
+    // The hint under the keys.
+    QString hintText() const;
+
+    LCDView* lcd() const { return lcd_; }
+    DirectionPad* pad() const { return pad_; }
+    // Every key button in face order: graph keys, editing keys, then the grid.
+    const std::vector<CalculatorKeyButton*>& keyButtons() const { return buttons_; }
+    CalculatorKeyButton* keyButton(const QString& title) const;
+
     QSize sizeHint() const override;
 
+    // The shortcut badges of every key and of the pad, over everything else.
+    void paintBadges(QPainter& painter) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
 private:
+    struct Column {
+        CalculatorKeyButton* button;
+        QRectF rect; // the whole key column, points
+        QRectF cap;
+    };
+
+    // One key column: the label line above the cap button.
+    CalculatorKeyButton* keyView(const CalculatorKey& key, bool small);
+    void layoutFace();
+
     QPointer<AppModel> model_;
+    LCDView* lcd_ = nullptr;
+    DirectionPad* pad_ = nullptr;
+    QWidget* badges_ = nullptr;
+    std::vector<CalculatorKeyButton*> buttons_;
+    std::vector<Column> columns_;
+    QRectF brand_, bezel_, padRect_, hint_;
+    double height_ = nominalHeight;
+    qreal scale_ = 1;
 };
 
 } // namespace kx57

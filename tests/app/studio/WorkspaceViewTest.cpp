@@ -8,7 +8,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QFile>
 #include <QTest>
+
+#include <cstdlib>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +127,27 @@ TEST(WorkspaceView, NoticeShowsOnceInTheWorkspaceAlert)
     QTest::keyClick(view.noticeAlert(), Qt::Key_Escape);
     EXPECT_FALSE(model.notice().has_value());
     EXPECT_EQ(view.noticeAlert(), nullptr);
+}
+
+} // namespace
+} // namespace kx57
+
+namespace kx57 {
+namespace {
+
+TEST(WorkspaceView, GrabsToPng)
+{
+    AppModel model(false);
+    WorkspaceView view(model);
+    view.resize(1200, 900);
+    view.show();
+    QApplication::processEvents();
+    const QString path = QString::fromStdString(
+        (std::filesystem::temp_directory_path() / ("kx57-studio-" + Uuid::random().string() + ".png")).string());
+    ASSERT_TRUE(view.grab().save(path, "PNG"));
+    if (const char* keep = std::getenv("KX57_KEEP_GRAB"))
+        QFile::copy(path, QString::fromUtf8(keep));
+    QFile::remove(path);
 }
 
 } // namespace

@@ -1,0 +1,70 @@
+#include "app/face/BasicLCDView.h"
+
+#include "app/face/Fonts.h"
+#include "app/face/Palette.h"
+#include "app/model/AppModel.h"
+#include "base/Unicode.h"
+
+#include <QPainter>
+
+namespace kx57 {
+
+BasicLCDView::BasicLCDView(AppModel& model, QWidget* parent) : QWidget(parent), model_(&model)
+{
+    setAccessibleName(QStringLiteral("TI-BASIC screen"));
+    connect(&model, &AppModel::changed, this, [this] {
+        if (!model_)
+            return;
+        QString joined;
+        const auto& screen = model_->basicScreen();
+        for (std::size_t i = 0; i < screen.size(); ++i)
+            joined += (i ? QStringLiteral("\n") : QString()) + QString::fromStdString(screen[i]);
+        setAccessibleDescription(joined);
+        update();
+    });
+}
+
+void BasicLCDView::setScale(qreal scale)
+{
+    scale_ = scale > 0 ? scale : 1;
+    update();
+}
+
+std::string BasicLCDView::displayRow(long long row) const
+{
+    if (!model_)
+        return {};
+    const auto& screen = model_->basicScreen();
+    const bool valid = row >= 0 && row < static_cast<long long>(screen.size());
+    if (!valid)
+        return {};
+    const std::string& text = screen[std::size_t(row)];
+    if (model_->basicInputRow() && *model_->basicInputRow() == row) {
+        const std::string line = text + model_->basicInput() + "▌";
+        const auto characters = Unicode::graphemes(line);
+        if (characters.size() <= std::size_t(columns))
+            return line;
+        const std::size_t drop = characters.size() - std::size_t(columns);
+        return std::string(line.substr(std::size_t(characters[drop].data() - line.data())));
+    }
+    return std::string(text.substr(0, Unicode::graphemePrefixSize(text, columns)));
+}
+
+void BasicLCDView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.scale(scale_, scale_);
+    const double cell = width() / scale_ / columns;
+    painter.setFont(Fonts::mono(16, QFont::Medium));
+    painter.setPen(Palette::lcdInk());
+    for (int r = 0; r < rows; ++r) {
+        const std::string row = displayRow(r);
+        const auto characters = Unicode::graphemes(row);
+        for (std::size_t c = 0; c < characters.size() && c < std::size_t(columns); ++c)
+            painter.drawText(QRectF(c * cell, r * rowHeight, cell, rowHeight), Qt::AlignCenter,
+                             QString::fromUtf8(characters[c].data(), qsizetype(characters[c].size())));
+    }
+}
+
+} // namespace kx57

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <string>
+
+namespace kx57 {
+
+class AppModel;
+
+// The running (or last run) program's 16 × 8 character screen, mirrored from
+// the model, with the cursor on the row where a program waits for input.
+class BasicLCDView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit BasicLCDView(AppModel& model, QWidget* parent = nullptr);
+
+    static constexpr int rows = 8;
+    static constexpr int columns = 16;
+    static constexpr double rowHeight = 21;
+
+    void setScale(qreal scale);
+
+    // What row r shows, at most 16 characters: the input row scrolls to keep
+    // the cursor in view; rows outside the screen are blank.
+    std::string displayRow(long long row) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPointer<AppModel> model_;
+    qreal scale_ = 1;
+};
+
+} // namespace kx57

@@ -1,0 +1,100 @@
+#include "app/face/CalculatorKeyStyle.h"
+
+#include "app/face/CalculatorView.h"
+#include "app/face/Palette.h"
+
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace kx57 {
+
+namespace {
+
+bool isLightTitle(const QString& title)
+{
+    return title == QStringLiteral(".") || title == QStringLiteral("(−)");
+}
+
+} // namespace
+
+QColor CalculatorKeyStyle::base() const
+{
+    const QString title = QString::fromStdString(key.title);
+    if (title == QStringLiteral("2nd"))
+        return QColor(205, 180, 88);
+    if (title == QStringLiteral("ALPHA"))
+        return QColor(112, 143, 123);
+    if (title == QStringLiteral("ENTER"))
+        return QColor(113, 129, 141);
+    if (CalculatorView::isWholeNumber(title) || isLightTitle(title))
+        return QColor(218, 221, 216);
+    return QColor(66, 73, 78);
+}
+
+bool CalculatorKeyStyle::light() const
+{
+    const QString title = QString::fromStdString(key.title);
+    return CalculatorView::isWholeNumber(title) || isLightTitle(title) || title == QStringLiteral("2nd") ||
+           title == QStringLiteral("ALPHA");
+}
+
+QColor CalculatorKeyStyle::ink() const
+{
+    return light() ? QColor(37, 45, 48) : Palette::withOpacity(Qt::white, 0.94);
+}
+
+QColor CalculatorKeyStyle::brightened(const QColor& color, double amount)
+{
+    auto lift = [amount](float channel) { return std::clamp(channel + float(amount), 0.0f, 1.0f); };
+    return QColor::fromRgbF(lift(color.redF()), lift(color.greenF()), lift(color.blueF()), color.alphaF());
+}
+
+void CalculatorKeyStyle::paint(QPainter& painter, const QRectF& cap, bool pressed, const QString& label,
+                               const QFont& font, double minimumScale) const
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const QRectF shape = cap.translated(0, pressed ? pressedDrop : 0);
+    const double lift = active ? activeBrightness : 0;
+
+    // Shadow with a one-point blur: a soft rim around a firmer core.
+    const QPointF offset(0, pressed ? 0 : 3);
+    const double shadowOpacity = pressed ? 0.10 : 0.60;
+    for (const auto& [grow, share] : {std::pair{1.0, 0.35}, std::pair{0.0, 0.65}}) {
+        QPainterPath shadow;
+        shadow.addRoundedRect(shape.translated(offset).adjusted(-grow, -grow, grow, grow), cornerRadius + grow,
+                              cornerRadius + grow);
+        painter.fillPath(shadow, QColor::fromRgbF(0, 0, 0, float(shadowOpacity * share)));
+    }
+
+    QPainterPath body;
+    body.addRoundedRect(shape, cornerRadius, cornerRadius);
+    const QColor top = brightened(base(), lift);
+    QLinearGradient gradient(shape.topLeft(), shape.bottomLeft());
+    gradient.setColorAt(0, top);
+    gradient.setColorAt(1, Palette::withOpacity(top, 0.86));
+    painter.fillPath(body, gradient);
+
+    QPainterPath border;
+    border.addRoundedRect(shape.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5, cornerRadius - 0.5);
+    painter.strokePath(border, QPen(Palette::withOpacity(Qt::white, active ? 0.65 : 0.15), 1));
+
+    // The title on one line, shrunk to fit the cap's width.
+    QFont fitted = font;
+    const double available = shape.width() - 4;
+    const double natural = QFontMetricsF(font).horizontalAdvance(label);
+    if (natural > available && natural > 0) {
+        const double factor = std::max(minimumScale, available / natural);
+        fitted.setPixelSize(std::max(1, int(font.pixelSize() * factor)));
+    }
+    painter.setFont(fitted);
+    painter.setPen(brightened(ink(), lift));
+    painter.drawText(shape, Qt::AlignCenter | Qt::TextSingleLine, label);
+    painter.restore();
+}
+
+} // namespace kx57

@@ -1,0 +1,141 @@
+#include "app/face/DirectionPad.h"
+
+#include "app/face/Fonts.h"
+#include "app/face/Palette.h"
+#include "app/face/Symbols.h"
+#include "app/model/AppModel.h"
+
+#include <QAbstractButton>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <string>
+
+namespace kx57 {
+
+namespace {
+
+// A borderless arrow: only its symbol, white at 80 %.
+class ArrowButton : public QAbstractButton {
+public:
+    ArrowButton(std::string symbol, QWidget* parent) : QAbstractButton(parent), symbol_(std::move(symbol))
+    {
+        setFocusPolicy(Qt::NoFocus);
+        setCursor(Qt::PointingHandCursor);
+    }
+    qreal scale = 1;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.scale(scale, scale);
+        const QRectF frame(0, 0, DirectionPad::buttonSize, DirectionPad::buttonSize);
+        const QSizeF glyph = Symbols::size(symbol_, 9);
+        Symbols::paint(painter, symbol_, QRectF(frame.center() - QPointF(glyph.width() / 2, glyph.height() / 2), glyph),
+                       Palette::withOpacity(Qt::white, 0.8));
+    }
+
+private:
+    std::string symbol_;
+};
+
+} // namespace
+
+DirectionPad::DirectionPad(AppModel& model, QWidget* parent) : QWidget(parent), model_(&model)
+{
+    up_ = arrow(QStringLiteral("up"), "triangle.fill");
+    left_ = arrow(QStringLiteral("left"), "arrowtriangle.left.fill");
+    right_ = arrow(QStringLiteral("right"), "arrowtriangle.right.fill");
+    down_ = arrow(QStringLiteral("down"), "arrowtriangle.down.fill");
+    setScale(1);
+    connect(&model, &AppModel::changed, this, qOverload<>(&QWidget::update));
+}
+
+QAbstractButton* DirectionPad::arrow(const QString& direction, const char* symbol)
+{
+    auto* button = new ArrowButton(symbol, this);
+    button->setAccessibleName(direction);
+    const std::string text = direction.toStdString();
+    connect(button, &QAbstractButton::clicked, this, [this, text] {
+        if (model_)
+            model_->arrow(text);
+    });
+    return button;
+}
+
+QAbstractButton* DirectionPad::arrowButton(const QString& direction) const
+{
+    for (QAbstractButton* button : {up_, left_, right_, down_})
+        if (button && button->accessibleName() == direction)
+            return button;
+    return nullptr;
+}
+
+void DirectionPad::setScale(qreal scale)
+{
+    scale_ = scale > 0 ? scale : 1;
+    setFixedSize(qRound(diameter * scale_), qRound(diameter * scale_));
+    place();
+    update();
+}
+
+void DirectionPad::place()
+{
+    // The arrows form a 69-point cross centred in the discs.
+    const double start = (diameter - 3 * buttonSize) / 2;
+    auto put = [this](QAbstractButton* button, double x, double y) {
+        static_cast<ArrowButton*>(button)->scale = scale_;
+        button->setGeometry(qRound(x * scale_), qRound(y * scale_), qRound(buttonSize * scale_),
+                            qRound(buttonSize * scale_));
+    };
+    put(up_, start + buttonSize, start);
+    put(left_, start, start + buttonSize);
+    put(right_, start + 2 * buttonSize, start + buttonSize);
+    put(down_, start + buttonSize, start + 2 * buttonSize);
+}
+
+bool DirectionPad::badgeVisible() const { return model_ && model_->shortcutsVisible(); }
+
+void DirectionPad::paintBadge(QPainter& painter, const QPointF& centre)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const QFont font = Fonts::system(13.5, QFont::Bold);
+    const QFontMetricsF metrics(font);
+    const QSizeF size(metrics.horizontalAdvance(badgeText()) + 12, metrics.height() + 12);
+    const QRectF rect(centre - QPointF(size.width() / 2, size.height() / 2), size);
+    QPainterPath capsule;
+    capsule.addRoundedRect(rect, size.height() / 2, size.height() / 2);
+    painter.fillPath(capsule, QColor::fromRgbF(1.0f, 0.8f, 0.0f, 0.85f));
+    painter.setFont(font);
+    painter.setPen(Palette::ink());
+    painter.drawText(rect, Qt::AlignCenter, badgeText());
+    painter.restore();
+}
+
+void DirectionPad::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.scale(scale_, scale_);
+    const QRectF outer(0, 0, diameter, diameter);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(36, 42, 45));
+    painter.drawEllipse(outer);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.6f), 1));
+    painter.drawEllipse(outer.adjusted(0.5, 0.5, -0.5, -0.5));
+
+    const double inset = (diameter - 73) / 2;
+    const QRectF inner = outer.adjusted(inset, inset, -inset, -inset);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(61, 70, 76));
+    painter.drawEllipse(inner);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.15f), 1));
+    painter.drawEllipse(inner.adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+} // namespace kx57

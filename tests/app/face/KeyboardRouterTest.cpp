@@ -1,0 +1,245 @@
+#include "app/face/KeyboardRouter.h"
+
+#include "FaceTestSupport.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace kx57;
+using namespace kx57::testing;
+
+using Stroke = KeyboardRouter::KeyStroke;
+using Key = KeyboardRouter::PhysicalKey;
+using Kind = KeyboardRouter::Action::Kind;
+
+namespace {
+
+Stroke typed(std::string characters, bool command = false)
+{
+    Stroke stroke;
+    stroke.command = command;
+    stroke.characters = std::move(characters);
+    return stroke;
+}
+
+Stroke physical(Key key, bool command = false)
+{
+    Stroke stroke;
+    stroke.key = key;
+    stroke.command = command;
+    return stroke;
+}
+
+struct RouterTest : ::testing::Test {
+    std::unique_ptr<AppModel> model = makeModel(&scheduler);
+    HeldScheduler* scheduler = nullptr;
+    KeyboardRouter router{*model};
+    ~RouterTest() override { router.stop(); }
+};
+
+} // namespace
+
+TEST_F(RouterTest, MappingTable)
+{
+    struct Case {
+        Stroke stroke;
+        KeyboardRouter::Action expected;
+    };
+    const KeyboardRouter::Action pass{};
+    auto press = [](std::string title) { return KeyboardRouter::Action{Kind::press, std::move(title)}; };
+    auto arrow = [](std::string dir) { return KeyboardRouter::Action{Kind::arrow, std::move(dir)}; };
+    const Case cases[] = {
+        {physical(Key::returnKey), press("ENTER")},
+        {physical(Key::keypadEnter, true), press("ENTER")},
+        {physical(Key::backspace), press("DEL")},
+        {physical(Key::forwardDelete), press("DEL")},
+        {physical(Key::escape, true), press("CLEAR")},
+        {physical(Key::left), arrow("left")},
+        {physical(Key::right, true), arrow("right")},
+        {physical(Key::up), arrow("up")},
+        {physical(Key::down), arrow("down")},
+        {physical(Key::f2, true), press("2nd")},
+        {physical(Key::f2), pass},
+        {physical(Key::f3, true), press("ZOOM")},
+        {physical(Key::f4, true), press("x²")},
+        {physical(Key::f5, true), press("SIN")},
+        {physical(Key::f6, true), press("ON")},
+        {typed("7"), press("7")},
+        {typed("-"), press("−")}, // subtraction, never negation
+        {typed("*"), press("×")},
+        {typed("/"), press("÷")},
+        {typed("^"), press("^")},
+        {typed(","), press(",")},
+        {typed("x"), press("X,T,θ,n")},
+        {typed("X"), press("X,T,θ,n")},
+        {typed("="), press("ENTER")},
+        {typed("a"), {Kind::insert, "A"}},
+        {typed("ж"), {Kind::insert, "Ж"}},
+        {typed("ab"), pass}, // a whole word committed at once
+        {typed(" "), pass},
+        {typed("!"), pass},
+        {typed(""), pass},
+        {typed("y", true), press("Y=")},
+        {typed("c", true), press("COS")},
+        {typed("b", true), press("(−)")},
+        {typed("-", true), press("−")},
+        {typed("*", true), press("×")},
+        {typed("7", true), press("7")},
+        {typed("f", true), pass},
+        {typed("k", true), pass},
+        {typed("q", true), pass},
+        {typed("O", true), pass},
+        {typed("s", true), pass},
+        {typed("z", true), pass},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(router.route(c.stroke), c.expected)
+            << "chars '" << c.stroke.characters << "' key " << int(c.stroke.key) << " command " << c.stroke.command;
+    }
+
+    Stroke withOption = typed("7");
+    withOption.option = true;
+    EXPECT_EQ(router.route(withOption), pass);
+    Stroke withControl = physical(Key::left);
+    withControl.control = true;
+    EXPECT_EQ(router.route(withControl), pass);
+}
+
+TEST_F(RouterTest, KeysReachTheModelThroughItsLayers)
+{
+    EXPECT_TRUE(router.handle(typed("8")));
+    EXPECT_EQ(model->expression(), "8");
+    EXPECT_TRUE(router.handle(typed("+")));
+    EXPECT_TRUE(router.handle(typed("2")));
+    EXPECT_TRUE(router.handle(physical(Key::returnKey)));
+    EXPECT_EQ(model->answer(), "10");
+
+    // Typed letters insert directly, leaving an armed layer alone.
+    pressTitle(*model, "2nd");
+    EXPECT_TRUE(router.handle(typed("a")));
+    EXPECT_EQ(model->expression(), "A");
+    EXPECT_TRUE(model->second());
+
+    // A digit goes through the armed layer like a click on its key.
+    pressTitle(*model, "CLEAR");
+    pressTitle(*model, "ALPHA");
+    EXPECT_TRUE(router.handle(typed("1")));
+    EXPECT_EQ(model->expression(), "Y");
+    EXPECT_FALSE(model->alpha());
+
+    pressTitle(*model, "CLEAR");
+    pressTitle(*model, "2nd");
+    EXPECT_TRUE(router.handle(typed("^")));
+    EXPECT_EQ(model->expression(), "π");
+    EXPECT_FALSE(model->second());
+
+    EXPECT_TRUE(router.handle(physical(Key::f2, true)));
+    EXPECT_TRUE(model->second());
+    EXPECT_FALSE(router.handle(typed("q", true)));
+    EXPECT_TRUE(model->second());
+}
+
+TEST_F(RouterTest, CommandRevealsBadgesAndModifierEventsPass)
+{
+    router.setCommandHeld(true);
+    EXPECT_TRUE(model->shortcutsVisible());
+    router.setCommandHeld(false);
+    EXPECT_FALSE(model->shortcutsVisible());
+
+    QWidget window;
+    window.show();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    QApplication::sendEvent(&window, &press);
+    EXPECT_TRUE(model->shortcutsVisible());
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier);
+    QApplication::sendEvent(&window, &release);
+    EXPECT_FALSE(model->shortcutsVisible());
+}
+
+TEST_F(RouterTest, QtKeyEventsBecomeStrokes)
+{
+    const Stroke f2 = Stroke::from(QKeyEvent(QEvent::KeyPress, Qt::Key_F2, Qt::ControlModifier));
+    EXPECT_EQ(f2.key, Key::f2);
+    EXPECT_TRUE(f2.command);
+    // Ctrl+Y types a control code; the key names the letter.
+    const Stroke y = Stroke::from(QKeyEvent(QEvent::KeyPress, Qt::Key_Y, Qt::ControlModifier, QStringLiteral("\x19")));
+    EXPECT_EQ(y.characters, "y");
+    const Stroke caret = Stroke::from(QKeyEvent(QEvent::KeyPress, Qt::Key_6, Qt::NoModifier, QStringLiteral("^")));
+    EXPECT_EQ(caret.characters, "^");
+    const Stroke alt = Stroke::from(QKeyEvent(QEvent::KeyPress, Qt::Key_Left, Qt::AltModifier));
+    EXPECT_TRUE(alt.option);
+    EXPECT_EQ(alt.key, Key::left);
+    const Stroke ret = Stroke::from(QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")));
+    EXPECT_EQ(ret.key, Key::returnKey);
+    EXPECT_EQ(ret.characters, "");
+
+    // Shift+Ctrl+Z stays with the menus.
+    EXPECT_FALSE(router.handle(QKeyEvent(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier,
+                                         QStringLiteral("\x1a"))));
+}
+
+TEST_F(RouterTest, EditableFocusKeepsKeysButCommandF6StopsAProgram)
+{
+    QWidget window;
+    auto* field = new QLineEdit(&window);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    ASSERT_TRUE(KeyboardRouter::editableTextHasFocus());
+
+    EXPECT_FALSE(router.handle(typed("7")));
+    EXPECT_FALSE(router.handle(physical(Key::returnKey)));
+    EXPECT_FALSE(router.handle(physical(Key::f6, true))); // no program: ON would pass
+    EXPECT_EQ(model->expression(), "");
+
+    startProgram(*model, "LOOP", "While 1\nEnd");
+    ASSERT_TRUE(model->programActive());
+    EXPECT_TRUE(router.handle(physical(Key::f6, true)));
+    EXPECT_FALSE(model->programActive());
+
+    field->setReadOnly(true);
+    EXPECT_FALSE(KeyboardRouter::editableTextHasFocus());
+    EXPECT_TRUE(router.handle(typed("7")));
+    EXPECT_EQ(model->expression(), "7");
+}
+
+TEST_F(RouterTest, TheApplicationWatchDeliversOnceAndSwallows)
+{
+    QWidget window;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_4, Qt::NoModifier);
+    EXPECT_EQ(model->expression(), "4");
+    QTest::keyClick(&window, Qt::Key_Backspace);
+    EXPECT_EQ(model->expression(), "");
+
+    // Typing in a field goes to the field.
+    auto* field = new QPlainTextEdit(&window);
+    field->show();
+    field->setFocus();
+    QTest::keyClicks(field, "12");
+    EXPECT_EQ(field->toPlainText(), QStringLiteral("12"));
+    EXPECT_EQ(model->expression(), "");
+
+    router.stop();
+    router.stop();
+    EXPECT_FALSE(router.isWatching());
+    field->setReadOnly(true);
+    QTest::keyClick(&window, Qt::Key_5);
+    EXPECT_EQ(model->expression(), "");
+    EXPECT_TRUE(router.handle(typed("5"))); // still works when called directly
+    EXPECT_EQ(model->expression(), "5");
+}
+
+TEST_F(RouterTest, AGoneModelMakesEveryHandlerIdle)
+{
+    model.reset();
+    EXPECT_FALSE(router.handle(typed("7")));
+    router.setCommandHeld(true);
+}
