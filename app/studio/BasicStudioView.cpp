@@ -483,15 +483,20 @@ void BasicStudioView::refresh()
     const bool cellRuns = model_.runningCell().has_value();
     const auto& programs = model_.programs();
 
-    // Library rows: rebuilt when names, order or line counts change.
-    std::vector<std::string> keys;
-    keys.reserve(programs.size());
-    for (const auto& program : programs)
-        keys.push_back(program.id.string() + "\n" + program.name + "\n" +
-                       lineCountText(program.source).toStdString());
-    if (keys != rowKeys_) {
-        rebuildRows();
-        rowKeys_ = std::move(keys);
+    // Library rows: rebuilt when names, order or line counts change. The model
+    // announces many changes per program slice, so the common case (an
+    // unchanged library) costs one comparison.
+    if (programs != shownPrograms_) {
+        std::vector<std::string> keys;
+        keys.reserve(programs.size());
+        for (const auto& program : programs)
+            keys.push_back(program.id.string() + "\n" + program.name + "\n" +
+                           lineCountText(program.source).toStdString());
+        if (keys != rowKeys_) {
+            rebuildRows();
+            rowKeys_ = std::move(keys);
+        }
+        shownPrograms_ = programs;
     }
     for (std::size_t i = 0; i < rowButtons_.size(); ++i) {
         auto* row = static_cast<ProgramRow*>(rowButtons_[i]);

@@ -3,6 +3,7 @@
 // moc cannot parse <compare>, which the id type needs; it does not need the type.
 #ifndef Q_MOC_RUN
 #include "base/Uuid.h"
+#include "core/basic/TIBasicProgram.h"
 #endif
 
 #include <QWidget>
@@ -97,6 +98,7 @@ private:
     QVBoxLayout* rowsLayout_ = nullptr;
     std::vector<QAbstractButton*> rowButtons_;
     std::vector<std::string> rowKeys_;
+    std::vector<TIBasicProgram> shownPrograms_;
 
     QStackedLayout* right_ = nullptr;
     QWidget* emptyState_ = nullptr;

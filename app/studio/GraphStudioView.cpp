@@ -267,11 +267,14 @@ void GraphStudioView::refresh()
         const QColor colour = Palette::curve(function.colorIndex);
         if (row.enabled->isChecked() != function.enabled)
             row.enabled->setChecked(function.enabled);
-        QPalette tint = row.enabled->palette();
-        tint.setColor(QPalette::Highlight, colour);
-        tint.setColor(QPalette::Text, colour);
-        row.enabled->setPalette(tint);
-        setTextColour(row.label, colour);
+        // The row's frame has a style sheet, which overrides palettes below it.
+        const QString tint = colour.name();
+        row.enabled->setStyleSheet(
+            QString("QCheckBox::indicator { width: 12px; height: 12px; border: 1px solid %1; border-radius: 3px;"
+                    " background: white; }"
+                    "QCheckBox::indicator:checked { background: %1; }")
+                .arg(tint));
+        row.label->setStyleSheet(QString("color: %1;").arg(tint));
         const QString expression = QString::fromStdString(function.expression);
         if (row.expression->text() != expression)
             row.expression->setText(expression);

@@ -1,5 +1,9 @@
 #include "app/studio/HistoryView.h"
 
+#include "app/face/Fonts.h"
+#include "app/face/Palette.h"
+#include "app/face/SectionEyebrow.h"
+#include "app/face/StudioButtonStyle.h"
 #include "app/model/AppModel.h"
 
 #include <QHBoxLayout>
@@ -7,28 +11,14 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
-#include <QToolButton>
+#include <QAbstractButton>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace kx57 {
 
 namespace {
 
-const QColor ink(40, 45, 44);
-const QColor muted(133, 135, 128);
-const QColor orange(201, 94, 54);
-
-QFont makeFont(const QString& family, int pixels, QFont::Weight weight, double tracking = 0)
-{
-    QFont result;
-    if (!family.isEmpty())
-        result.setFamily(family);
-    result.setPixelSize(pixels);
-    result.setWeight(weight);
-    if (tracking != 0)
-        result.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
-    return result;
-}
 
 QLabel* makeLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
 {
@@ -56,12 +46,10 @@ protected:
     }
 };
 
-QToolButton* iconButton(const QString& glyph, const QString& tip, QWidget* parent)
+QAbstractButton* iconButton(const char* symbol, const QString& tip, QWidget* parent)
 {
-    auto* button = new QToolButton(parent);
-    button->setText(glyph);
+    QAbstractButton* button = StudioButtonStyle::button(QString(), false, parent, symbol);
     button->setToolTip(tip);
-    button->setCursor(Qt::PointingHandCursor);
     return button;
 }
 
@@ -84,13 +72,12 @@ HistoryView::HistoryView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(25, 25, 25, 25);
     stack->setSpacing(18);
-    stack->addWidget(makeLabel(QStringLiteral("Calculation tape").toUpper(),
-                           makeFont(QStringLiteral("DejaVu Sans Mono"), 10, QFont::DemiBold, 1.8), muted, content));
-    stack->addWidget(makeLabel(QStringLiteral("Keep your train of thought."),
-                           makeFont(QStringLiteral("DejaVu Serif"), 25, QFont::Medium), ink, content));
+    stack->addWidget(new SectionEyebrow(QStringLiteral("Calculation tape"), content));
+    stack->addWidget(makeLabel(QStringLiteral("Keep your train of thought."), Fonts::serif(25, QFont::Medium),
+                               Palette::ink(), content));
     empty_ = makeLabel(QStringLiteral("Your calculations will collect here. Click any entry to bring it back to the "
                                   "calculator."),
-                   makeFont(QString(), 13, QFont::Normal), muted, content);
+                   Fonts::system(13), Palette::muted(), content);
     empty_->setWordWrap(true);
     empty_->setContentsMargins(0, 20, 0, 20);
     stack->addWidget(empty_);
@@ -140,16 +127,17 @@ void HistoryView::refresh()
         auto* texts = new QVBoxLayout;
         texts->setSpacing(9);
         auto* expression = makeLabel(QString::fromStdString(entry->expression),
-                                 makeFont(QStringLiteral("DejaVu Sans Mono"), 14, QFont::Normal), ink, card);
-        auto* result = makeLabel(QString::fromStdString(entry->result), makeFont(QString(), 23, QFont::Medium), orange, card);
+                                     Fonts::mono(14), Palette::ink(), card);
+        auto* result = makeLabel(QString::fromStdString(entry->result), Fonts::rounded(23, QFont::Medium),
+                                 Palette::orange(), card);
         expression->setTextFormat(Qt::PlainText);
         result->setTextFormat(Qt::PlainText);
         texts->addWidget(expression);
         texts->addWidget(result);
         row->addLayout(texts);
         row->addStretch(1);
-        auto* recallButton = iconButton(QStringLiteral("\u21B6"), QStringLiteral("Recall expression"), card);
-        auto* sendButton = iconButton(QStringLiteral("\u2192"), QStringLiteral("Send result to Python cell"), card);
+        auto* recallButton = iconButton("arrow.uturn.backward", QStringLiteral("Recall expression"), card);
+        auto* sendButton = iconButton("arrow.right", QStringLiteral("Send result to Python cell"), card);
         row->addWidget(recallButton, 0, Qt::AlignTop);
         row->addWidget(sendButton, 0, Qt::AlignTop);
 
@@ -160,11 +148,11 @@ void HistoryView::refresh()
                     return &candidate;
             return nullptr;
         };
-        connect(recallButton, &QToolButton::clicked, this, [this, find] {
+        connect(recallButton, &QAbstractButton::clicked, this, [this, find] {
             if (const HistoryEntry* found = find())
                 recall(*found);
         });
-        connect(sendButton, &QToolButton::clicked, this, [this, find] {
+        connect(sendButton, &QAbstractButton::clicked, this, [this, find] {
             if (const HistoryEntry* found = find())
                 send(*found);
         });

@@ -1,9 +1,529 @@
 #include "app/studio/NotebookView.h"
 
+#include "app/face/Fonts.h"
+#include "app/face/Palette.h"
+#include "app/face/SectionEyebrow.h"
+#include "app/face/StudioButtonStyle.h"
+#include "app/face/Symbols.h"
 #include "app/model/AppModel.h"
+#include "app/studio/NotebookCellView.h"
+#include "bridge/PythonSession.h"
+#include "core/engine/NumberFormatter57.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextLayout>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kx57 {
 
-NotebookView::NotebookView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {}
+namespace {
+
+const QColor hintBackground(236, 237, 228);
+
+QLabel* makeLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setTextFormat(Qt::PlainText);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+QLabel* symbolLabel(const char* name, double size, const QColor& colour, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setPixmap(Symbols::pixmap(name, size, colour));
+    return label;
+}
+
+// A rounded card of one colour.
+class RoundedCard : public QWidget {
+public:
+    RoundedCard(QColor colour, double radius, QWidget* parent) : QWidget(parent), colour_(colour), radius_(radius) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), radius_, radius_);
+        painter.fillPath(path, colour_);
+    }
+
+private:
+    QColor colour_;
+    double radius_;
+};
+
+// The inspector's background, with its hairline along the top.
+class InspectorPanel : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Palette::withOpacity(Qt::white, 0.35));
+        painter.fillRect(QRect(0, 0, width(), 1), Palette::line());
+    }
+};
+
+// A button that is only its content: a row of labels laid out inside it.
+class RowButton : public QAbstractButton {
+public:
+    using QAbstractButton::QAbstractButton;
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
+    QSize minimumSizeHint() const override { return layout() ? layout()->minimumSize() : QSize(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+
+// Text wrapped onto at most two lines; what does not fit ends in an ellipsis.
+class TwoLineText : public QWidget {
+public:
+    TwoLineText(QString text, QFont font, QWidget* parent) : QWidget(parent), text_(std::move(text))
+    {
+        setFont(font);
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        return static_cast<int>(lines(width).size()) * QFontMetrics(font()).lineSpacing();
+    }
+    QSize sizeHint() const override { return {200, heightForWidth(200)}; }
+    QSize minimumSizeHint() const override { return {20, QFontMetrics(font()).lineSpacing()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::WindowText));
+        const QFontMetrics metrics(font());
+        int y = 0;
+        for (const QString& line : lines(width())) {
+            painter.drawText(QRect(0, y, width(), metrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, line);
+            y += metrics.lineSpacing();
+        }
+    }
+
+private:
+    std::vector<QString> lines(int width) const
+    {
+        std::vector<QString> result;
+        if (width <= 0)
+            return result;
+        const QFontMetrics metrics(font());
+        // Line breaks of the value count as breaks too.
+        QString flat = text_;
+        QTextLayout layout(flat, font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        std::vector<std::pair<int, int>> spans;
+        while (true) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(width);
+            spans.emplace_back(line.textStart(), line.textLength());
+            if (spans.size() > 2)
+                break;
+        }
+        layout.endLayout();
+        for (std::size_t i = 0; i < spans.size() && i < 2; ++i) {
+            QString piece = flat.mid(spans[i].first, spans[i].second);
+            if (i == 1 && spans.size() > 2)
+                piece = metrics.elidedText(flat.mid(spans[i].first).simplified(), Qt::ElideRight, width);
+            while (piece.endsWith(u'\n') || piece.endsWith(QChar::LineSeparator))
+                piece.chop(1);
+            result.push_back(piece);
+        }
+        if (result.empty())
+            result.emplace_back();
+        return result;
+    }
+
+    QString text_;
+};
+
+} // namespace
+
+const std::vector<NotebookView::Example>& NotebookView::examples()
+{
+    static const std::vector<Example> list{
+        {QString::fromUtf8("Waves · NumPy + Matplotlib"),
+         "import numpy as np\n"
+         "import matplotlib.pyplot as plt\n"
+         "\n"
+         "x = np.linspace(-2 * np.pi, 2 * np.pi, 500)\n"
+         "fig, ax = plt.subplots(figsize=(7, 3))\n"
+         "ax.plot(x, np.sin(x), color='#c95e36', label='sin(x)')\n"
+         "ax.plot(x, np.cos(x), color='#377e78', label='cos(x)')\n"
+         "ax.set(title='Two ways to make a wave', xlabel='Radians')\n"
+         "ax.spines[['top', 'right']].set_visible(False)\n"
+         "ax.legend(frameon=False)\n"
+         "fig.tight_layout()\n"
+         "plt.show()"},
+        {QString::fromUtf8("Symbolic calculus · SymPy"),
+         "import sympy as sp\n"
+         "\n"
+         "x = sp.symbols('x')\n"
+         "f = sp.sin(x) * sp.exp(-x / 4)\n"
+         "print('f(x) =', f)\n"
+         "print('Derivative:', sp.diff(f, x).simplify())\n"
+         "print('Integral from 0 to pi:', sp.integrate(f, (x, 0, sp.pi)))\n"
+         "sp.solve(x**2 - x - 1, x)"},
+        // The model's own texts: the MATRX key adds the first, a new notebook
+        // starts with the second.
+        {QString::fromUtf8("Linear algebra · NumPy"), AppModel::linearAlgebraSource()},
+        {QStringLiteral("Calculator bridge"), AppModel::welcomeSource()},
+    };
+    return list;
+}
+
+NotebookView::NotebookView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model)
+{
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    stack->addWidget(makeToolbar());
+
+    // The cell list.
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll_->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget(scroll_);
+    cellsLayout_ = new QVBoxLayout(content);
+    cellsLayout_->setContentsMargins(25, 0, 25, 25);
+    cellsLayout_->setSpacing(20);
+
+    intro_ = new QWidget(content);
+    auto* intro = new QVBoxLayout(intro_);
+    intro->setContentsMargins(0, 0, 0, 1);
+    intro->setSpacing(7);
+    intro->addWidget(makeLabel(QStringLiteral("Small keys. Big possibilities."), Fonts::serif(22, QFont::Medium),
+                               Palette::ink(), intro_));
+    intro->addWidget(makeLabel(QStringLiteral("Bring your calculations into Python. Follow an idea further."),
+                               Fonts::system(12), Palette::muted(), intro_));
+    cellsLayout_->addWidget(intro_);
+
+    addCell_ = StudioButtonStyle::button(QStringLiteral("Add a cell"), false, content, "plus");
+    connect(addCell_, &QAbstractButton::clicked, this, [this] { model_.addCell(); });
+    cellsLayout_->addWidget(addCell_, 0, Qt::AlignLeft);
+
+    auto* hint = new RoundedCard(hintBackground, 9, content);
+    auto* hintRow = new QHBoxLayout(hint);
+    hintRow->setContentsMargins(15, 15, 15, 15);
+    hintRow->setSpacing(10);
+    hintRow->addWidget(symbolLabel("arrow.left.arrow.right", 13, Palette::orange(), hint), 0, Qt::AlignTop);
+    auto* hintTexts = new QVBoxLayout;
+    hintTexts->setSpacing(5);
+    hintTexts->addWidget(makeLabel(QStringLiteral("Two instruments. One workspace."),
+                                   Fonts::system(12, QFont::Medium), Palette::ink(), hint));
+    auto* hintText = makeLabel(QStringLiteral("Read keypad variables with calc['Ans']. Send a scalar back with "
+                                              "send_to_calculator('A', value)."),
+                               Fonts::system(11), Palette::muted(), hint);
+    hintText->setWordWrap(true);
+    hintTexts->addWidget(hintText);
+    hintRow->addLayout(hintTexts, 1);
+    cellsLayout_->addWidget(hint);
+    cellsLayout_->addStretch(1);
+    scroll_->setWidget(content);
+    stack->addWidget(scroll_, 1);
+
+    stack->addWidget(makeInspector());
+
+    connect(&model_, &AppModel::changed, this, &NotebookView::refresh);
+    // Only selections made while this view is on screen scroll it.
+    connect(&model_, &AppModel::selectedCellChanged, this,
+            [this] { QTimer::singleShot(0, this, &NotebookView::scrollToSelection); });
+    refresh();
+}
+
+QWidget* NotebookView::makeToolbar()
+{
+    auto* bar = new QWidget(this);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(25, 15, 25, 15);
+    row->setSpacing(7);
+    row->addWidget(symbolLabel("doc.text", 13, Palette::muted(), bar));
+    row->addWidget(makeLabel(QStringLiteral("Explorations"), Fonts::system(12, QFont::Medium), Palette::ink(), bar));
+    row->addStretch(1);
+
+    examples_ = new QToolButton(bar);
+    examples_->setText(QStringLiteral("Examples"));
+    examples_->setIcon(Symbols::icon("sparkle", 11, Palette::ink()));
+    examples_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    examples_->setFont(Fonts::system(11));
+    examples_->setAutoRaise(true);
+    examples_->setPopupMode(QToolButton::InstantPopup);
+    examples_->setCursor(Qt::PointingHandCursor);
+    auto* menu = new QMenu(examples_);
+    for (const Example& example : examples()) {
+        const std::string source = example.source;
+        connect(menu->addAction(example.title), &QAction::triggered, this,
+                [this, source] { model_.addExample(source); });
+    }
+    examples_->setMenu(menu);
+    row->addWidget(examples_);
+
+    auto iconButton = [bar, row](const char* symbol, const QString& help) {
+        QPushButton* button = StudioButtonStyle::button(QString(), false, bar, symbol);
+        button->setToolTip(help);
+        row->addWidget(button);
+        return button;
+    };
+    open_ = iconButton("folder", QStringLiteral("Open notebook"));
+    save_ = iconButton("square.and.arrow.up", QStringLiteral("Save notebook"));
+    reset_ = iconButton("arrow.counterclockwise", QStringLiteral("Reset Python kernel"));
+    connect(open_, &QAbstractButton::clicked, this, [this] { model_.importNotebook(); });
+    connect(save_, &QAbstractButton::clicked, this, [this] { model_.exportNotebook(); });
+    connect(reset_, &QAbstractButton::clicked, this, &NotebookView::resetKernel);
+    return bar;
+}
+
+QWidget* NotebookView::makeInspector()
+{
+    auto* panel = new InspectorPanel(this);
+    auto* stack = new QVBoxLayout(panel);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    auto* header = new RowButton(panel);
+    header->setCursor(Qt::PointingHandCursor);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(25, 13, 25, 13);
+    chevron_ = new QLabel(header);
+    headerRow->addWidget(chevron_);
+    headerRow->addWidget(new SectionEyebrow(QStringLiteral("Variable inspector"), header));
+    headerRow->addStretch(1);
+    count_ = makeLabel(QString(), Fonts::system(10), Palette::muted(), header);
+    headerRow->addWidget(count_);
+    for (QWidget* child : header->findChildren<QWidget*>())
+        child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(header, &QAbstractButton::clicked, this, [this] {
+        showVariables_ = !showVariables_;
+        refreshInspector();
+    });
+    inspectorHeader_ = header;
+    stack->addWidget(header);
+
+    emptyBody_ = new QWidget(panel);
+    auto* emptyRow = new QHBoxLayout(emptyBody_);
+    emptyRow->setContentsMargins(25, 0, 25, 17);
+    emptyRow->addWidget(makeLabel(QStringLiteral("Run a cell to inspect its variables."), Fonts::system(11),
+                                  Palette::muted(), emptyBody_));
+    emptyRow->addStretch(1);
+    answer_ = makeLabel(QString(), Fonts::mono(10), Palette::orange(), emptyBody_);
+    emptyRow->addWidget(answer_);
+    stack->addWidget(emptyBody_);
+
+    rowsBody_ = new QScrollArea(panel);
+    rowsBody_->setWidgetResizable(true);
+    rowsBody_->setFrameShape(QFrame::NoFrame);
+    rowsBody_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rowsBody_->setMaximumHeight(130);
+    rowsBody_->viewport()->setAutoFillBackground(false);
+    auto* rows = new QWidget(rowsBody_);
+    rowsLayout_ = new QVBoxLayout(rows);
+    rowsLayout_->setContentsMargins(25, 0, 25, 12);
+    rowsLayout_->setSpacing(8);
+    rowsBody_->setWidget(rows);
+    stack->addWidget(rowsBody_);
+    return panel;
+}
+
+std::vector<NotebookCellView*> NotebookView::cellViews() const
+{
+    std::vector<NotebookCellView*> views;
+    for (const Uuid& id : shownCells_)
+        views.push_back(cellViews_.at(id));
+    return views;
+}
+
+bool NotebookView::showsIntro() const
+{
+    return !intro_->isHidden();
+}
+
+QString NotebookView::objectCount() const
+{
+    return count_->text();
+}
+
+QString NotebookView::answerReadout() const
+{
+    return !showVariables_ || emptyBody_->isHidden() ? QString() : answer_->text();
+}
+
+int NotebookView::variableRows() const
+{
+    return !showVariables_ || rowsBody_->isHidden() ? 0 : rowsLayout_->count();
+}
+
+void NotebookView::refresh()
+{
+    refreshCells();
+    refreshInspector();
+}
+
+void NotebookView::refreshCells()
+{
+    const std::vector<NotebookCell>& cells = model_.cells();
+    intro_->setVisible(cells.size() == 1 && cells.front().source == AppModel::welcomeSource());
+
+    std::vector<Uuid> ids;
+    ids.reserve(cells.size());
+    for (const NotebookCell& cell : cells)
+        ids.push_back(cell.id);
+    if (ids == shownCells_)
+        return;
+
+    // Cells that stay keep their views (and their editors' caret and undo).
+    std::map<Uuid, NotebookCellView*> kept;
+    for (const Uuid& id : ids) {
+        if (kept.count(id))
+            continue; // a repeated id shows once
+        auto existing = cellViews_.find(id);
+        if (existing != cellViews_.end()) {
+            kept[id] = existing->second;
+            cellViews_.erase(existing);
+        }
+    }
+    for (auto& [id, view] : cellViews_) {
+        cellsLayout_->removeWidget(view);
+        view->hide();
+        view->deleteLater();
+    }
+    cellViews_.clear();
+
+    shownCells_.clear();
+    QWidget* content = scroll_->widget();
+    int number = 0;
+    for (const Uuid& id : ids) {
+        ++number;
+        if (cellViews_.count(id))
+            continue;
+        NotebookCellView* view;
+        auto existing = kept.find(id);
+        if (existing != kept.end()) {
+            view = existing->second;
+            view->setNumber(number);
+            cellsLayout_->removeWidget(view);
+        } else {
+            view = new NotebookCellView(model_, id, number, content);
+        }
+        cellViews_[id] = view;
+        shownCells_.push_back(id);
+    }
+    // Intro first, then the cells in order, then the button, the hint and the stretch.
+    int index = 1;
+    for (const Uuid& id : shownCells_)
+        cellsLayout_->insertWidget(index++, cellViews_[id]);
+    for (const Uuid& id : shownCells_)
+        cellViews_[id]->show();
+}
+
+void NotebookView::refreshInspector()
+{
+    const std::vector<PythonVariable>& variables = model_.pythonVariables();
+    chevron_->setPixmap(Symbols::pixmap(showVariables_ ? "chevron.down" : "chevron.right", 9, Palette::ink()));
+    const QString count = QString::number(variables.size()) + QStringLiteral(" objects");
+    if (count_->text() != count)
+        count_->setText(count);
+
+    emptyBody_->setVisible(showVariables_ && variables.empty());
+    rowsBody_->setVisible(showVariables_ && !variables.empty());
+    if (variables.empty()) {
+        const auto ans = model_.variables().find("Ans");
+        const QString text = QStringLiteral("Ans = ") +
+                             QString::fromStdString(NumberFormatter57::string(
+                                 ans == model_.variables().end() ? 0.0 : ans->second));
+        if (answer_->text() != text)
+            answer_->setText(text);
+    }
+    if (shownVariables_ == variables)
+        return;
+    shownVariables_ = variables;
+
+    while (QLayoutItem* item = rowsLayout_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    QWidget* rows = rowsBody_->widget();
+    for (const PythonVariable& variable : variables) {
+        auto* row = new QWidget(rows);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        auto* name = makeLabel(QString::fromStdString(variable.name), Fonts::mono(11, QFont::DemiBold),
+                               Palette::ink(), row);
+        name->setFixedWidth(95);
+        name->setWordWrap(true);
+        name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        auto* type = makeLabel(QString::fromStdString(variable.type), Fonts::mono(10), Palette::muted(), row);
+        type->setFixedWidth(80);
+        type->setWordWrap(true);
+        type->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        auto* value = new TwoLineText(QString::fromStdString(variable.value), Fonts::mono(11), row);
+        line->addWidget(name, 0, Qt::AlignTop);
+        line->addWidget(type, 0, Qt::AlignTop);
+        line->addWidget(value, 1, Qt::AlignTop);
+        rowsLayout_->addWidget(row);
+    }
+}
+
+void NotebookView::resetKernel()
+{
+    model_.python().reset();
+    model_.setPythonVariables({});
+    model_.setKernelStatus("Kernel reset");
+}
+
+void NotebookView::scrollToSelection()
+{
+    const std::optional<Uuid>& selected = model_.selectedCell();
+    if (!selected)
+        return;
+    auto view = cellViews_.find(*selected);
+    if (view == cellViews_.end())
+        return;
+    QWidget* content = scroll_->widget();
+    QApplication::sendPostedEvents(content, QEvent::LayoutRequest);
+    content->layout()->activate();
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    auto* animation = new QPropertyAnimation(bar, "value", this);
+    animation->setDuration(250);
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    animation->setStartValue(bar->value());
+    animation->setEndValue(std::min(view->second->y(), bar->maximum()));
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
 
 } // namespace kx57

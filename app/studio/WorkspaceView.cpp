@@ -1,5 +1,10 @@
 #include "app/studio/WorkspaceView.h"
 
+#include "app/face/CalculatorView.h"
+#include "app/face/Fonts.h"
+#include "app/face/Palette.h"
+#include "app/face/SectionEyebrow.h"
+#include "app/face/Symbols.h"
 #include "app/model/AppModel.h"
 #include "app/studio/BasicStudioView.h"
 #include "app/studio/GraphStudioView.h"
@@ -8,9 +13,6 @@
 #include "app/studio/NotebookView.h"
 
 #include <QAbstractButton>
-#include <QGraphicsProxyWidget>
-#include <QGraphicsScene>
-#include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -21,44 +23,25 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kx57 {
 
 namespace {
 
-const QColor paper(245, 243, 237);
-const QColor ink(40, 45, 44);
-const QColor muted(133, 135, 128);
-const QColor orange(201, 94, 54);
-const QColor line(221, 220, 211);
-
-QFont sansFont(int pixels, QFont::Weight weight = QFont::Normal)
+QFont sansFont(double size, QFont::Weight weight = QFont::Normal)
 {
-    QFont font;
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    return font;
+    return Fonts::system(size, weight);
 }
 
-QFont monoFont(int pixels, QFont::Weight weight = QFont::Normal, double tracking = 0)
+QFont monoFont(double size, QFont::Weight weight = QFont::Normal, double tracking = 0)
 {
-    QFont font(QStringLiteral("DejaVu Sans Mono"));
-    font.setStyleHint(QFont::Monospace);
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    if (tracking != 0)
-        font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
-    return font;
+    return tracking != 0 ? Fonts::tracked(Fonts::mono(size, weight), tracking) : Fonts::mono(size, weight);
 }
 
-QFont serifFont(int pixels, QFont::Weight weight, double tracking)
+QFont serifFont(double size, QFont::Weight weight, double tracking)
 {
-    QFont font(QStringLiteral("DejaVu Serif"));
-    font.setStyleHint(QFont::Serif);
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
-    return font;
+    return Fonts::tracked(Fonts::serif(size, weight), tracking);
 }
 
 QLabel* textLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
@@ -104,7 +87,7 @@ QWidget* rule(QWidget* parent, bool vertical)
     auto* widget = new QWidget(parent);
     widget->setAutoFillBackground(true);
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, line);
+    palette.setColor(QPalette::Window, Palette::line());
     widget->setPalette(palette);
     if (vertical)
         widget->setFixedWidth(1);
@@ -113,16 +96,16 @@ QWidget* rule(QWidget* parent, bool vertical)
     return widget;
 }
 
-QString tabSymbol(StudioTab tab)
+const char* tabSymbol(StudioTab tab)
 {
     switch (tab) {
-    case StudioTab::notebook: return QStringLiteral("</>");
-    case StudioTab::basic: return QStringLiteral(">_");
-    case StudioTab::graph: return QStringLiteral("\u223F");
-    case StudioTab::data: return QStringLiteral("\u25A6");
-    case StudioTab::history: return QStringLiteral("\u25F7");
+    case StudioTab::notebook: return "chevron.left.forwardslash.chevron.right";
+    case StudioTab::basic: return "terminal";
+    case StudioTab::graph: return "waveform.path";
+    case StudioTab::data: return "tablecells";
+    case StudioTab::history: return "clock";
     }
-    return {};
+    return "";
 }
 
 // One tab of the tab bar: symbol and title over an underline that is orange
@@ -150,10 +133,10 @@ public:
 
     QSize sizeHint() const override
     {
-        const QFontMetrics symbolMetrics(sansFont(12));
+        const QSizeF symbol = Symbols::size(tabSymbol(tab_), 12);
         const QFontMetrics titleMetrics(titleFont());
-        const int width = symbolMetrics.horizontalAdvance(tabSymbol(tab_)) + 6 + titleMetrics.horizontalAdvance(text());
-        const int height = std::max(symbolMetrics.height(), titleMetrics.height()) + 12 + 2;
+        const int width = static_cast<int>(std::ceil(symbol.width())) + 6 + titleMetrics.horizontalAdvance(text());
+        const int height = std::max(static_cast<int>(std::ceil(symbol.height())), titleMetrics.height()) + 12 + 2;
         return {width, height};
     }
 
@@ -162,18 +145,18 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QColor colour = selected_ ? ink : muted;
+        const QColor colour = selected_ ? Palette::ink() : Palette::muted();
         painter.setPen(colour);
-        const QFontMetrics symbolMetrics(sansFont(12));
         const int labelHeight = height() - 12 - 2;
-        painter.setFont(sansFont(12));
-        const int symbolWidth = symbolMetrics.horizontalAdvance(tabSymbol(tab_));
-        painter.drawText(QRect(0, 0, symbolWidth, labelHeight), Qt::AlignCenter, tabSymbol(tab_));
+        const QSizeF symbol = Symbols::size(tabSymbol(tab_), 12);
+        const int symbolWidth = static_cast<int>(std::ceil(symbol.width()));
+        Symbols::paint(painter, tabSymbol(tab_),
+                       QRectF(0, (labelHeight - symbol.height()) / 2, symbol.width(), symbol.height()), colour);
         painter.setFont(titleFont());
         painter.drawText(QRect(symbolWidth + 6, 0, width() - symbolWidth - 6, labelHeight),
                          Qt::AlignVCenter | Qt::AlignLeft, text());
         if (selected_)
-            painter.fillRect(QRect(0, height() - 2, width(), 2), orange);
+            painter.fillRect(QRect(0, height() - 2, width(), 2), Palette::orange());
     }
 
 private:
@@ -183,55 +166,31 @@ private:
     bool selected_ = false;
 };
 
-// Holds the calculator face at its own size, scaled down uniformly to fit.
-class FaceArea : public QGraphicsView {
+// Holds the calculator face at its own size, scaled down uniformly to fit
+// and centred.
+class FaceArea : public QWidget {
 public:
-    FaceArea(QWidget* face, QWidget* parent) : QGraphicsView(parent)
+    FaceArea(CalculatorView* face, QWidget* parent) : QWidget(parent), face_(face)
     {
-        setScene(new QGraphicsScene(this));
-        proxy_ = scene()->addWidget(face);
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-        setBackgroundBrush(paper);
-        setStyleSheet(QStringLiteral("background: transparent"));
+        face_->setParent(this);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         setMinimumSize(1, 1);
     }
-
-    double scale() const { return scale_; }
+    QSize sizeHint() const override { return {442, 913}; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override
     {
-        QGraphicsView::resizeEvent(event);
-        scale_ = WorkspaceView::faceScale(width(), height());
-        resetTransform();
-        QGraphicsView::scale(scale_, scale_);
-        scene()->setSceneRect(proxy_->boundingRect());
-        centerOn(proxy_);
+        QWidget::resizeEvent(event);
+        face_->setScale(WorkspaceView::faceScale(width(), height()));
+        const QSize size = face_->sizeHint();
+        face_->setGeometry((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(),
+                           size.height());
     }
 
 private:
-    QGraphicsProxyWidget* proxy_ = nullptr;
-    double scale_ = 1;
+    CalculatorView* face_;
 };
-
-QWidget* makeFace(AppModel&, QWidget* parent)
-{
-    auto* face = new QLabel(QStringLiteral("KX\u201357"), parent);
-    face->setAlignment(Qt::AlignCenter);
-    face->setFixedSize(390, 895);
-    return face;
-}
-
-QWidget* placeholder(const QString& title, QWidget* parent)
-{
-    auto* label = textLabel(title, sansFont(12), muted, parent);
-    label->setAlignment(Qt::AlignCenter);
-    return label;
-}
 
 } // namespace
 
@@ -239,10 +198,10 @@ WorkspaceView::WorkspaceView(AppModel& model, QWidget* parent) : QWidget(parent)
 {
     setAutoFillBackground(true);
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, paper);
-    palette.setColor(QPalette::WindowText, ink);
-    palette.setColor(QPalette::Text, ink);
-    palette.setColor(QPalette::ButtonText, ink);
+    palette.setColor(QPalette::Window, Palette::paper());
+    palette.setColor(QPalette::WindowText, Palette::ink());
+    palette.setColor(QPalette::Text, Palette::ink());
+    palette.setColor(QPalette::ButtonText, Palette::ink());
     setPalette(palette);
 
     auto* root = new QHBoxLayout(this);
@@ -261,12 +220,18 @@ WorkspaceView::WorkspaceView(AppModel& model, QWidget* parent) : QWidget(parent)
 
 double WorkspaceView::faceScale(double width, double height)
 {
-    return std::max(0.0, std::min({(width - 48) / 390, (height - 18) / 895, 1.0}));
+    // A face area squeezed to nothing still draws the face, tiny.
+    return std::max(0.01, std::min({(width - 48) / 390, (height - 18) / 895, 1.0}));
 }
 
 QAbstractButton* WorkspaceView::tabButton(StudioTab tab) const
 {
     return tabs_[static_cast<std::size_t>(tab)];
+}
+
+QColor WorkspaceView::pythonDotColour() const
+{
+    return static_cast<Dot*>(pythonDot_)->colour();
 }
 
 QString WorkspaceView::statusText() const
@@ -283,7 +248,7 @@ QWidget* WorkspaceView::makeTabView(StudioTab tab, AppModel& model, QWidget* par
     case StudioTab::data: return new StatisticsView(model, parent);
     case StudioTab::history: return new HistoryView(model, parent);
     }
-    return placeholder(QString(), parent);
+    return new QWidget(parent);
 }
 
 QWidget* WorkspaceView::makeCalculatorColumn()
@@ -298,7 +263,7 @@ QWidget* WorkspaceView::makeCalculatorColumn()
     auto* headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(27, 0, 27, 0);
     headerLayout->addWidget(
-        textLabel(QStringLiteral("THE ORIGINAL, REIMAGINED"), monoFont(9, QFont::DemiBold, 1.6), muted, header));
+        textLabel(QStringLiteral("THE ORIGINAL, REIMAGINED"), monoFont(9, QFont::DemiBold, 1.6), Palette::muted(), header));
     headerLayout->addStretch(1);
     auto* toggle = new QToolButton(header);
     toggle->setAutoRaise(true);
@@ -307,14 +272,14 @@ QWidget* WorkspaceView::makeCalculatorColumn()
     toggle->setCursor(Qt::PointingHandCursor);
     toggle->setFocusPolicy(Qt::NoFocus);
     QPalette togglePalette = toggle->palette();
-    togglePalette.setColor(QPalette::ButtonText, muted);
+    togglePalette.setColor(QPalette::ButtonText, Palette::muted());
     toggle->setPalette(togglePalette);
     connect(toggle, &QToolButton::clicked, this, [this] { model_.setStudioVisible(!model_.studioVisible()); });
     headerLayout->addWidget(toggle);
     toggle_ = toggle;
     layout->addWidget(header);
 
-    layout->addWidget(new FaceArea(makeFace(model_, nullptr), column), 1);
+    layout->addWidget(new FaceArea(new CalculatorView(model_), column), 1);
 
     auto* footer = new QWidget(column);
     footer->setFixedHeight(29);
@@ -324,7 +289,7 @@ QWidget* WorkspaceView::makeCalculatorColumn()
     footerLayout->addStretch(1);
     footerLayout->addWidget(new Dot(5, QColor(117, 139, 112), footer));
     footerLayout->addWidget(
-        textLabel(QStringLiteral("LOCAL. PERSONAL. LIMITLESS."), monoFont(8, QFont::Medium, 1.5), muted, footer));
+        textLabel(QStringLiteral("LOCAL. PERSONAL. LIMITLESS."), monoFont(8, QFont::Medium, 1.5), Palette::muted(), footer));
     footerLayout->addStretch(1);
     layout->addWidget(footer);
     return column;
@@ -357,10 +322,8 @@ QWidget* WorkspaceView::makeStudioHeader()
 
     auto* titles = new QVBoxLayout;
     titles->setSpacing(5);
-    auto* eyebrow = textLabel(QStringLiteral("Beyond the screen").toUpper(), monoFont(10, QFont::DemiBold, 1.8),
-                              muted, header);
-    titles->addWidget(eyebrow);
-    titles->addWidget(textLabel(QStringLiteral("Scientific studio"), serifFont(28, QFont::Medium, -0.5), ink, header));
+    titles->addWidget(new SectionEyebrow(QStringLiteral("Beyond the screen"), header));
+    titles->addWidget(textLabel(QStringLiteral("Scientific studio"), serifFont(28, QFont::Medium, -0.5), Palette::ink(), header));
     layout->addLayout(titles);
     layout->addStretch(1);
 
@@ -372,9 +335,9 @@ QWidget* WorkspaceView::makeStudioHeader()
     auto* dot = new Dot(6, QColor(123, 148, 117), header);
     pythonDot_ = dot;
     badge->addWidget(dot);
-    badge->addWidget(textLabel(QStringLiteral("LOCAL PYTHON"), monoFont(9, QFont::DemiBold, 1), ink, header));
+    badge->addWidget(textLabel(QStringLiteral("LOCAL PYTHON"), monoFont(9, QFont::DemiBold, 1), Palette::ink(), header));
     python->addLayout(badge);
-    auto* libraries = textLabel(QString::fromUtf8("NumPy · SymPy · Matplotlib"), sansFont(10), muted, header);
+    auto* libraries = textLabel(QString::fromUtf8("NumPy · SymPy · Matplotlib"), sansFont(10), Palette::muted(), header);
     libraries->setAlignment(Qt::AlignRight);
     python->addWidget(libraries);
     layout->addLayout(python);
@@ -409,13 +372,15 @@ QWidget* WorkspaceView::makeStatusBar()
     auto* layout = new QHBoxLayout;
     layout->setContentsMargins(25, 0, 25, 0);
     layout->setSpacing(8);
-    layout->addWidget(textLabel(QStringLiteral("\u221E"), sansFont(13), orange, bar));
+    auto* link = new QLabel(bar);
+    link->setPixmap(Symbols::pixmap("link", 13, Palette::orange()));
+    layout->addWidget(link);
     layout->addWidget(
-        textLabel(QString::fromUtf8("Calculator ↔ TI-BASIC ↔ Python"), sansFont(10, QFont::Medium), ink, bar));
+        textLabel(QString::fromUtf8("Calculator ↔ TI-BASIC ↔ Python"), sansFont(10, QFont::Medium), Palette::ink(), bar));
     layout->addStretch(1);
-    status_ = textLabel(QString(), sansFont(10), muted, bar);
+    status_ = textLabel(QString(), sansFont(10), Palette::muted(), bar);
     layout->addWidget(status_);
-    layout->addWidget(textLabel(QString::fromUtf8("KX–57"), monoFont(10, QFont::Bold), muted, bar));
+    layout->addWidget(textLabel(QString::fromUtf8("KX–57"), monoFont(10, QFont::Bold), Palette::muted(), bar));
     outer->addLayout(layout, 1);
     return bar;
 }
@@ -425,7 +390,9 @@ void WorkspaceView::refresh()
     const bool studio = model_.studioVisible();
     if (shownStudio_ != studio) {
         shownStudio_ = studio;
-        toggle_->setText(studio ? QStringLiteral("\u25E8") : QStringLiteral("\u25E7"));
+        toggle_->setIcon(Symbols::icon(studio ? "sidebar.right" : "sidebar.left", 14, Palette::muted()));
+        toggle_->setIconSize(Symbols::size(studio ? "sidebar.right" : "sidebar.left", 14).toSize());
+        toggle_->setProperty("symbol", studio ? "sidebar.right" : "sidebar.left");
         divider_->setVisible(studio);
         studio_->setVisible(studio);
         if (studio) {
@@ -442,7 +409,7 @@ void WorkspaceView::refresh()
     if (shownTab_ != model_.studioTab())
         showTab(model_.studioTab());
 
-    static_cast<Dot*>(pythonDot_)->setColour(model_.runningCell() ? orange : QColor(123, 148, 117));
+    static_cast<Dot*>(pythonDot_)->setColour(model_.runningCell() ? Palette::orange() : QColor(123, 148, 117));
 
     QString status;
     if (model_.basicStatus().isActive())

@@ -33,6 +33,7 @@ public:
     QWidget* studioColumn() const { return studio_; }
     QWidget* calculatorColumn() const { return calculator_; }
     QString statusText() const;
+    QColor pythonDotColour() const; // the header dot: orange while a cell runs
     QMessageBox* noticeAlert() const { return alert_; }
 
     // The scale of the face for a face area of the given size.

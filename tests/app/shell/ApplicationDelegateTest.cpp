@@ -293,6 +293,26 @@ TEST_F(Delegate, EditItemsActOnTheFocusedTextField)
     EXPECT_EQ(field->text(), QStringLiteral("hello"));
 }
 
+TEST_F(Delegate, MenuKeysAndCalculatorKeysShareTheKeyboard)
+{
+    auto delegate = launch();
+    AppModel& model = *delegate->model();
+    std::vector<std::string> log;
+    model.setFilePanels(std::make_unique<RecordingPanels>(log));
+    QMainWindow& window = *delegate->window();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    if (QWidget* focus = QApplication::focusWidget())
+        focus->clearFocus();
+
+    // Ctrl+O reaches the File menu; with no text field focused Ctrl+C is the
+    // COS key, not Copy.
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(log, std::vector<std::string>{"open notebook"});
+    QTest::keyClick(&window, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(model.expression(), "cos(");
+}
+
 TEST_F(Delegate, AboutPanelShowsVersionAndCredits)
 {
     auto delegate = launch();

@@ -51,10 +51,13 @@ inline std::string applicationPath()
 // Runs the application headless, with a data folder of its own so that no
 // run can touch the user's workspace.
 inline ProcessRun runApplication(const std::vector<std::string>& arguments, const std::filesystem::path& dataFolder,
-                                 int timeoutMs = 60000)
+                                 int timeoutMs = 60000,
+                                 const std::vector<std::pair<QString, QString>>& extraEnvironment = {})
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : extraEnvironment)
+        environment.insert(name, value);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(dataFolder.string()));
     process.setProcessEnvironment(environment);

@@ -109,5 +109,23 @@ TEST(SmokeSwitches, ScienceTestRunsThroughTheRealKernel)
     EXPECT_FALSE(std::filesystem::exists(data.workspace()));
 }
 
+TEST(SmokeSwitches, ScienceTestWithoutPythonReportsTheBridgeFailure)
+{
+    TempFolder data;
+    const ProcessRun run = runApplication({"--science-smoke-test"}, data.path(), 60000,
+                                          {{"KX57_PYTHON", QStringLiteral("/nonexistent/python3")}});
+    ASSERT_TRUE(run.finished) << run.err;
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    const auto [json, rest] = parseReport(run.out);
+    ASSERT_EQ(json.size(), 6u) << run.out;
+    EXPECT_TRUE(json.at("kernel_completed").get<bool>());
+    EXPECT_TRUE(json.at("basic_scalar").get<bool>());
+    EXPECT_FALSE(json.at("numpy_scalar_bridge").get<bool>());
+    EXPECT_FALSE(json.at("basic_python_bridge").get<bool>());
+    // The diagnostic is the cell's output, the bridge's own message.
+    EXPECT_EQ(rest.find("passed"), std::string::npos);
+    EXPECT_NE(rest.find("/nonexistent/python3"), std::string::npos) << rest;
+}
+
 } // namespace
 } // namespace kx57

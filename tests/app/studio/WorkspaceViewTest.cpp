@@ -8,12 +8,27 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QFile>
 #include <QTest>
+
+#include <cstdlib>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
 namespace kx57 {
 namespace {
+
+// A folder of its own for a persisted workspace, removed afterwards.
+struct TempFolder {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("kx57-studio-" + Uuid::random().string());
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
 
 TEST(WorkspaceView, TabBarSelectsTheTabAndBuildsItsViewAnew)
 {
@@ -93,6 +108,44 @@ TEST(WorkspaceView, StatusTextFollowsProgramPythonAndSaves)
     EXPECT_EQ(view.statusText(), QStringLiteral("Ready to explore"));
 }
 
+// Holds a cell run until the test lets it end.
+class HeldRunner : public CellRunner {
+public:
+    explicit HeldRunner(std::function<void(CellRunOutcome)>& done) : done_(done) {}
+    void run(std::string, VariableTable, double, std::function<void(CellRunOutcome)> done) override
+    {
+        done_ = std::move(done);
+    }
+
+private:
+    std::function<void(CellRunOutcome)>& done_;
+};
+
+TEST(WorkspaceView, RunningCellShowsComputingAndTheOrangeDot)
+{
+    TempFolder folder;
+    AppModel model(true, folder.path);
+    std::function<void(CellRunOutcome)> done;
+    model.setCellRunner(std::make_unique<HeldRunner>(done));
+    WorkspaceView view(model);
+    const QColor idle(123, 148, 117);
+    EXPECT_EQ(view.pythonDotColour(), idle);
+    model.runCell(model.cells()[0].id);
+    ASSERT_TRUE(model.runningCell().has_value());
+    EXPECT_EQ(view.statusText(), QString::fromUtf8("Computing…"));
+    EXPECT_EQ(view.pythonDotColour(), QColor(201, 94, 54));
+
+    PythonResult result;
+    result.output = "ok";
+    done(CellRunOutcome{result, {}});
+    QApplication::processEvents();
+    ASSERT_FALSE(model.runningCell().has_value());
+    EXPECT_EQ(view.pythonDotColour(), idle);
+    // The run ended with a save.
+    ASSERT_TRUE(model.savedAt().has_value());
+    EXPECT_EQ(view.statusText(), QStringLiteral("Workspace saved"));
+}
+
 TEST(WorkspaceView, NoticeShowsOnceInTheWorkspaceAlert)
 {
     AppModel model(false);
@@ -123,6 +176,30 @@ TEST(WorkspaceView, NoticeShowsOnceInTheWorkspaceAlert)
     QTest::keyClick(view.noticeAlert(), Qt::Key_Escape);
     EXPECT_FALSE(model.notice().has_value());
     EXPECT_EQ(view.noticeAlert(), nullptr);
+}
+
+} // namespace
+} // namespace kx57
+
+namespace kx57 {
+namespace {
+
+TEST(WorkspaceView, GrabsToPng)
+{
+    AppModel model(false);
+    WorkspaceView view(model);
+    view.resize(1200, 900);
+    view.show();
+    QApplication::processEvents();
+    const QString path = QString::fromStdString(
+        (std::filesystem::temp_directory_path() / ("kx57-studio-" + Uuid::random().string() + ".png")).string());
+    ASSERT_TRUE(view.grab().save(path, "PNG"));
+    if (const char* keep = std::getenv("KX57_KEEP_GRAB"))
+    {
+        QFile::remove(QString::fromUtf8(keep));
+        QFile::copy(path, QString::fromUtf8(keep));
+    }
+    QFile::remove(path);
 }
 
 } // namespace

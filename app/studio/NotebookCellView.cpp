@@ -1,0 +1,405 @@
+#include "app/studio/NotebookCellView.h"
+
+#include "app/face/Fonts.h"
+#include "app/face/Palette.h"
+#include "app/face/SectionEyebrow.h"
+#include "app/face/StudioButtonStyle.h"
+#include "app/face/Symbols.h"
+#include "app/model/AppModel.h"
+#include "app/studio/CodeEditor.h"
+#include "app/studio/PythonTextView.h"
+#include "bridge/PythonSession.h"
+
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace kx57 {
+
+namespace {
+
+const QColor editorBackground(252, 251, 248);
+const QColor outputBackground(238, 239, 233);
+
+QLabel* makeLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setTextFormat(Qt::PlainText);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+// A band of the card. The card paints the bands' colours itself, clipped to
+// its rounded shape, so that no band pokes out at the corners.
+class Band : public QWidget {
+public:
+    Band(QColor colour, QWidget* parent) : QWidget(parent), colour_(colour) {}
+    const QColor& colour() const { return colour_; }
+
+private:
+    QColor colour_;
+};
+
+// The line numbers beside the editor: all of them, however tall the editor.
+class Gutter : public QWidget {
+public:
+    explicit Gutter(QWidget* parent) : QWidget(parent)
+    {
+        setFixedWidth(40);
+        setFont(Fonts::mono(12));
+    }
+    void setCount(std::size_t count)
+    {
+        if (count == count_)
+            return;
+        count_ = count;
+        text_ = NotebookCellView::lineNumbers(count);
+        setMinimumHeight(12 + static_cast<int>(count_) * lineHeight());
+        update();
+    }
+    const QString& text() const { return text_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(Palette::withOpacity(Palette::muted(), 0.6));
+        const QFontMetrics metrics(font());
+        int y = 12;
+        for (std::size_t number = 1; number <= count_ && y < height(); ++number) {
+            painter.drawText(QRect(0, y, 35, metrics.height()), Qt::AlignRight | Qt::AlignTop,
+                             QString::number(number));
+            y += lineHeight();
+        }
+    }
+
+private:
+    int lineHeight() const { return QFontMetrics(font()).lineSpacing() + 2; }
+
+    std::size_t count_ = 0;
+    QString text_;
+};
+
+// A plot image: as wide as the card, as tall as its proportions need, on white
+// with 12 points around it.
+class PlotImage : public QWidget {
+public:
+    PlotImage(QImage image, QWidget* parent) : QWidget(parent), image_(std::move(image))
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const int inner = std::max(0, width - 24);
+        return 24 + (image_.width() > 0 ? inner * image_.height() / image_.width() : 0);
+    }
+    QSize sizeHint() const override { return {image_.width() + 24, image_.height() + 24}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRect inner = rect().adjusted(12, 12, -12, -12);
+        if (inner.isEmpty() || image_.isNull())
+            return;
+        QSize fitted = image_.size().scaled(inner.size(), Qt::KeepAspectRatio);
+        const QRect target(inner.x() + (inner.width() - fitted.width()) / 2,
+                           inner.y() + (inner.height() - fitted.height()) / 2, fitted.width(), fitted.height());
+        painter.drawImage(target, image_);
+    }
+
+private:
+    QImage image_;
+};
+
+} // namespace
+
+NotebookCellView::NotebookCellView(AppModel& model, Uuid id, int number, QWidget* parent)
+    : QWidget(parent), model_(model), id_(id), number_(number)
+{
+    auto* card = new QVBoxLayout(this);
+    // One point inside the border drawn around the card.
+    card->setContentsMargins(1, 1, 1, 1);
+    card->setSpacing(0);
+
+    // Header.
+    header_ = new Band(Palette::withOpacity(Qt::white, 0.55), this);
+    auto* header = new QHBoxLayout(header_);
+    header->setContentsMargins(12, 9, 12, 9);
+    header->setSpacing(7);
+    numberLabel_ = makeLabel(QString(), Fonts::mono(11, QFont::DemiBold), Palette::orange(), header_);
+    header->addWidget(numberLabel_);
+    header->addWidget(makeLabel(QStringLiteral("PYTHON"), Fonts::tracked(Fonts::mono(9, QFont::Medium), 1),
+                                Palette::muted(), header_));
+    header->addStretch(1);
+    duration_ = makeLabel(QString(), Fonts::mono(10), Palette::muted(), header_);
+    header->addWidget(duration_);
+    header->addWidget(makeLabel(QString::fromUtf8("⇧↩"), Fonts::mono(11), Palette::muted(), header_));
+    auto* run = StudioButtonStyle::button(QStringLiteral("Run"), true, header_, "play.fill");
+    connect(run, &QPushButton::clicked, this, &NotebookCellView::runOrStop);
+    header->addWidget(run);
+    run_ = run;
+    menu_ = new QToolButton(header_);
+    menu_->setAutoRaise(true);
+    menu_->setFixedWidth(15);
+    menu_->setIcon(Symbols::icon("ellipsis", 12, Palette::ink()));
+    menu_->setPopupMode(QToolButton::InstantPopup);
+    menu_->setStyleSheet(QStringLiteral("QToolButton { border: none; } QToolButton::menu-indicator { image: none; }"));
+    auto* menu = new QMenu(menu_);
+    delete_ = menu->addAction(QStringLiteral("Delete cell"));
+    connect(delete_, &QAction::triggered, this, [this] { model_.deleteCell(id_); });
+    menu_->setMenu(menu);
+    header->addWidget(menu_);
+    card->addWidget(header_);
+
+    rule_ = new Band(Palette::line(), this);
+    rule_->setFixedHeight(1);
+    card->addWidget(rule_);
+
+    // Editor with its gutter.
+    editorBand_ = new Band(editorBackground, this);
+    auto* editorRow = new QHBoxLayout(editorBand_);
+    editorRow->setContentsMargins(0, 0, 0, 0);
+    editorRow->setSpacing(0);
+    gutter_ = new Gutter(editorBand_);
+    editorRow->addWidget(gutter_, 0, Qt::AlignTop);
+    editor_ = new CodeEditor(CodeLanguage::python, editorBand_);
+    editor_->setEditable(true);
+    {
+        // The card paints the band behind the editor, inside its rounded corners.
+        QPalette palette = editor_->textView()->palette();
+        palette.setColor(QPalette::Base, Qt::transparent);
+        editor_->textView()->setPalette(palette);
+        editor_->textView()->viewport()->setAutoFillBackground(false);
+    }
+    editor_->setOnRun([this] { model_.runCell(id_); });
+    editor_->setOnTextEdited([this](const std::string& text) {
+        // A deleted cell drops the typing.
+        if (cell())
+            model_.setCellSource(id_, text);
+    });
+    editorRow->addWidget(editor_, 1, Qt::AlignTop);
+    card->addWidget(editorBand_);
+
+    // Text output.
+    output_ = new Band(outputBackground, this);
+    auto* output = new QVBoxLayout(output_);
+    output->setContentsMargins(15, 15, 15, 15);
+    output->setSpacing(9);
+    output->addWidget(new SectionEyebrow(QStringLiteral("Output"), output_));
+    outputText_ = makeLabel(QString(), Fonts::mono(12), Palette::ink(), output_);
+    outputText_->setWordWrap(true);
+    outputText_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    outputText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    output->addWidget(outputText_);
+    card->addWidget(output_);
+
+    // Plots.
+    plotBand_ = new Band(Qt::white, this);
+    plotLayout_ = new QVBoxLayout(plotBand_);
+    plotLayout_->setContentsMargins(0, 0, 0, 0);
+    plotLayout_->setSpacing(0);
+    card->addWidget(plotBand_);
+
+    connect(&model_, &AppModel::changed, this, &NotebookCellView::refresh);
+    refresh();
+}
+
+void NotebookCellView::setNumber(int number)
+{
+    if (number_ == number)
+        return;
+    number_ = number;
+    refresh();
+}
+
+std::size_t NotebookCellView::lineCount(const std::string& source)
+{
+    return static_cast<std::size_t>(std::count(source.begin(), source.end(), '\n')) + 1;
+}
+
+QString NotebookCellView::lineNumbers(std::size_t count)
+{
+    QString text;
+    for (std::size_t number = 1; number <= count; ++number) {
+        if (number > 1)
+            text += u'\n';
+        text += QString::number(number);
+    }
+    return text;
+}
+
+int NotebookCellView::editorHeight(std::size_t count)
+{
+    const double height = 16.0 * static_cast<double>(count) + 30;
+    return static_cast<int>(std::min(std::max(height, 135.0), 430.0));
+}
+
+QString NotebookCellView::durationText(double seconds)
+{
+    // Always a decimal point, whatever the user's locale.
+    return QString::number(seconds, 'f', 2) + QStringLiteral(" s");
+}
+
+const NotebookCell* NotebookCellView::cell() const
+{
+    for (const NotebookCell& candidate : model_.cells())
+        if (candidate.id == id_)
+            return &candidate;
+    return nullptr;
+}
+
+QAbstractButton* NotebookCellView::runButton() const
+{
+    return run_;
+}
+
+QString NotebookCellView::gutterText() const
+{
+    return static_cast<Gutter*>(gutter_)->text();
+}
+
+QString NotebookCellView::durationShown() const
+{
+    return duration_->isHidden() ? QString() : duration_->text();
+}
+
+bool NotebookCellView::showsOutput() const
+{
+    return !output_->isHidden();
+}
+
+QString NotebookCellView::outputText() const
+{
+    return outputText_->text();
+}
+
+int NotebookCellView::plotCount() const
+{
+    return decodedPlots_;
+}
+
+void NotebookCellView::refresh()
+{
+    const NotebookCell* shown = cell();
+    const QString numberText = QStringLiteral("[%1]").arg(number_);
+    if (numberLabel_->text() != numberText)
+        numberLabel_->setText(numberText);
+
+    // The editor and its gutter.
+    const std::string empty;
+    const std::string& source = shown ? shown->source : empty;
+    editor_->setText(source);
+    const std::size_t lines = lineCount(source);
+    static_cast<Gutter*>(gutter_)->setCount(lines);
+    const int height = editorHeight(lines);
+    if (editor_->height() != height || editor_->minimumHeight() != height)
+        editor_->setFixedHeight(height);
+
+    // The duration of the last successful run.
+    const auto duration = model_.cellDurations().find(id_);
+    if (duration != model_.cellDurations().end()) {
+        const QString text = durationText(duration->second);
+        if (duration_->text() != text)
+            duration_->setText(text);
+        duration_->setVisible(true);
+    } else {
+        duration_->setVisible(false);
+    }
+
+    // The run slot.
+    const std::optional<Uuid>& running = model_.runningCell();
+    const bool stop = running && *running == id_;
+    if (stop != runIsStop_) {
+        runIsStop_ = stop;
+        run_->setText(stop ? QStringLiteral("Stop & reset") : QStringLiteral("Run"));
+        run_->setIcon(Symbols::icon(stop ? "stop.fill" : "play.fill", 12, Qt::white));
+    }
+    run_->setEnabled(stop || (!running && !model_.basicStatus().isActive()));
+    menu_->setEnabled(!stop);
+
+    // Output.
+    const bool hasOutput = shown && !shown->output.empty();
+    if (hasOutput) {
+        const QString text = QString::fromStdString(shown->output);
+        if (outputText_->text() != text)
+            outputText_->setText(text);
+    }
+    output_->setVisible(hasOutput);
+
+    const auto plots = model_.cellPlots().find(id_);
+    showPlots(plots == model_.cellPlots().end() ? nullptr : &plots->second);
+}
+
+void NotebookCellView::showPlots(const std::vector<Bytes>* plots)
+{
+    // Decode again only when the model holds other buffers than last time.
+    std::vector<std::pair<const std::uint8_t*, std::size_t>> identity;
+    if (plots)
+        for (const Bytes& plot : *plots)
+            identity.emplace_back(plot.data(), plot.size());
+    if (identity == shownPlots_)
+        return;
+    shownPlots_ = std::move(identity);
+
+    while (QLayoutItem* item = plotLayout_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    decodedPlots_ = 0;
+    if (plots)
+        for (const Bytes& plot : *plots) {
+            QImage image;
+            // Bytes that are no image draw nothing.
+            if (!image.loadFromData(plot.data(), static_cast<int>(plot.size())))
+                continue;
+            plotLayout_->addWidget(new PlotImage(std::move(image), plotBand_));
+            ++decodedPlots_;
+        }
+    plotBand_->setVisible(decodedPlots_ > 0);
+}
+
+void NotebookCellView::runOrStop()
+{
+    if (runIsStop_)
+        model_.python().interrupt();
+    else
+        model_.runCell(id_);
+}
+
+void NotebookCellView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 10, 10);
+    painter.setClipPath(shape);
+    for (QWidget* band : {header_, rule_, editorBand_, output_, plotBand_})
+        if (!band->isHidden())
+            painter.fillRect(band->geometry(), static_cast<Band*>(band)->colour());
+    painter.setClipping(false);
+    // The border lies inside the shape.
+    QPainterPath border;
+    border.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9.5, 9.5);
+    painter.setPen(QPen(Palette::line(), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(border);
+}
+
+} // namespace kx57

@@ -1,0 +1,85 @@
+#pragma once
+
+// Qt first: moc cannot parse the standard headers that Uuid.h pulls in ahead of Qt's.
+#include <QWidget>
+
+#include "base/Bytes.h"
+#include "base/Uuid.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class QAbstractButton;
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+
+namespace kx57 {
+
+class AppModel;
+class CodeEditor;
+struct NotebookCell;
+
+// One card of the Python notebook: header with the run control and menu, the
+// editor with its line numbers, the text output and the plots. It keeps no
+// copy of the cell: each refresh looks the cell up in the model by id.
+class NotebookCellView : public QWidget {
+    Q_OBJECT
+
+public:
+    NotebookCellView(AppModel& model, Uuid id, int number, QWidget* parent = nullptr);
+
+    const Uuid& id() const { return id_; }
+    int number() const { return number_; }
+    void setNumber(int number);
+
+    // The gutter text and the editor's height for a source.
+    static std::size_t lineCount(const std::string& source);
+    static QString lineNumbers(std::size_t count);
+    static int editorHeight(std::size_t count);
+    static QString durationText(double seconds);
+
+    // Parts the tests look at.
+    CodeEditor* editor() const { return editor_; }
+    QAbstractButton* runButton() const;
+    QToolButton* menuButton() const { return menu_; }
+    QAction* deleteAction() const { return delete_; }
+    QString gutterText() const;
+    QString durationShown() const; // empty while no duration is shown
+    bool showsOutput() const;
+    QString outputText() const;
+    int plotCount() const; // decoded plots shown
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refresh();
+    void runOrStop();
+    void showPlots(const std::vector<Bytes>* plots);
+    const NotebookCell* cell() const;
+
+    AppModel& model_;
+    Uuid id_;
+    int number_;
+    QLabel* numberLabel_ = nullptr;
+    QLabel* duration_ = nullptr;
+    QAbstractButton* run_ = nullptr;
+    bool runIsStop_ = false;
+    QToolButton* menu_ = nullptr;
+    QAction* delete_ = nullptr;
+    QWidget* header_ = nullptr;
+    QWidget* rule_ = nullptr;
+    QWidget* editorBand_ = nullptr;
+    QWidget* gutter_ = nullptr;
+    CodeEditor* editor_ = nullptr;
+    QWidget* output_ = nullptr;
+    QLabel* outputText_ = nullptr;
+    QWidget* plotBand_ = nullptr;
+    QVBoxLayout* plotLayout_ = nullptr;
+    std::vector<std::pair<const std::uint8_t*, std::size_t>> shownPlots_;
+    int decodedPlots_ = 0;
+};
+
+} // namespace kx57

@@ -1,0 +1,402 @@
+#include "app/model/AppModel.h"
+#include "app/model/Keys.h"
+#include "app/studio/CodeEditor.h"
+#include "app/studio/NotebookCellView.h"
+#include "app/studio/NotebookView.h"
+#include "app/studio/PythonTextView.h"
+#include "app/studio/WorkspaceView.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace kx57 {
+namespace {
+
+// Runs the event loop until the condition holds or the time is up.
+bool waitFor(const std::function<bool()>& condition, int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > milliseconds)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// Holds every run until the test answers it, then answers on another thread
+// as the Python session does.
+class HeldRunner : public CellRunner {
+public:
+    struct State {
+        std::vector<std::string> codes;
+        std::function<void(CellRunOutcome)> done;
+    };
+    explicit HeldRunner(std::shared_ptr<State> state) : state_(std::move(state)) {}
+    void run(std::string code, VariableTable, double, std::function<void(CellRunOutcome)> done) override
+    {
+        state_->codes.push_back(std::move(code));
+        state_->done = std::move(done);
+    }
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+void answer(HeldRunner::State& state, CellRunOutcome outcome)
+{
+    auto done = std::move(state.done);
+    std::thread([&] { done(std::move(outcome)); }).join();
+}
+
+Bytes pngBytes(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return Bytes(data.begin(), data.end());
+}
+
+std::string exampleSource(const char* title)
+{
+    for (const NotebookView::Example& example : NotebookView::examples())
+        if (example.title == QString::fromUtf8(title))
+            return example.source;
+    return {};
+}
+
+TEST(NotebookExamples, TextsAreTheModelsByteForByte)
+{
+    const auto& examples = NotebookView::examples();
+    ASSERT_EQ(examples.size(), 4u);
+    EXPECT_EQ(examples[0].title, QString::fromUtf8("Waves · NumPy + Matplotlib"));
+    EXPECT_EQ(examples[1].title, QString::fromUtf8("Symbolic calculus · SymPy"));
+    EXPECT_EQ(examples[2].title, QString::fromUtf8("Linear algebra · NumPy"));
+    EXPECT_EQ(examples[3].title, QStringLiteral("Calculator bridge"));
+    EXPECT_EQ(examples[0].source.size(), 404u);
+    EXPECT_EQ(examples[1].source.size(), 226u);
+    EXPECT_EQ(examples[2].source.size(), 291u);
+    EXPECT_EQ(examples[3].source.size(), 272u);
+
+    const std::string welcome =
+        "# Your calculator, with a scientific imagination.\nimport math\n\n# Every calculator variable is available "
+        "here.\nprint(f\"Last answer: {calc.get('Ans', 0):g}\")\n\n# Send a result straight back to the keypad.\n"
+        "golden = (1 + math.sqrt(5)) / 2\nsend_to_calculator('G', golden)\ngolden";
+    const std::string linear =
+        "import numpy as np\n\nA = np.array([[3, 1], [1, 2]], dtype=float)\nb = np.array([9, 8], dtype=float)\n"
+        "solution = np.linalg.solve(A, b)\nprint('Solution:', solution)\nprint('Eigenvalues:', "
+        "np.linalg.eigvals(A))\nsend_to_calculator('A', float(solution[0]))\nsend_to_calculator('B', "
+        "float(solution[1]))";
+    EXPECT_EQ(examples[3].source, welcome);
+    EXPECT_EQ(examples[2].source, linear);
+    EXPECT_EQ(examples[0].source,
+              "import numpy as np\nimport matplotlib.pyplot as plt\n\nx = np.linspace(-2 * np.pi, 2 * np.pi, 500)\n"
+              "fig, ax = plt.subplots(figsize=(7, 3))\nax.plot(x, np.sin(x), color='#c95e36', label='sin(x)')\n"
+              "ax.plot(x, np.cos(x), color='#377e78', label='cos(x)')\nax.set(title='Two ways to make a wave', "
+              "xlabel='Radians')\nax.spines[['top', 'right']].set_visible(False)\nax.legend(frameon=False)\n"
+              "fig.tight_layout()\nplt.show()");
+    EXPECT_EQ(examples[1].source,
+              "import sympy as sp\n\nx = sp.symbols('x')\nf = sp.sin(x) * sp.exp(-x / 4)\nprint('f(x) =', f)\n"
+              "print('Derivative:', sp.diff(f, x).simplify())\nprint('Integral from 0 to pi:', sp.integrate(f, (x, 0, "
+              "sp.pi)))\nsp.solve(x**2 - x - 1, x)");
+
+    // A new notebook starts with the welcome text; MATRX adds the linear algebra.
+    AppModel model(false);
+    ASSERT_EQ(model.cells().size(), 1u);
+    EXPECT_EQ(model.cells()[0].source, welcome);
+    model.press(Keys::key("MATRX"));
+    EXPECT_EQ(model.cells().back().source, linear);
+}
+
+TEST(NotebookView, ExamplesMenuAddsTheCellAndTheIntroFollowsTheWelcomeCell)
+{
+    AppModel model(false);
+    NotebookView view(model);
+    EXPECT_TRUE(view.showsIntro());
+    ASSERT_EQ(view.cellViews().size(), 1u);
+
+    const QList<QAction*> items = view.examplesButton()->menu()->actions();
+    ASSERT_EQ(items.size(), 4);
+    items[1]->trigger();
+    ASSERT_EQ(model.cells().size(), 2u);
+    EXPECT_EQ(model.cells()[1].source, exampleSource("Symbolic calculus · SymPy"));
+    EXPECT_EQ(model.selectedCell(), model.cells()[1].id);
+    EXPECT_TRUE(model.cells()[1].output.empty());
+    EXPECT_EQ(model.runningCell(), std::nullopt);
+    EXPECT_FALSE(view.showsIntro());
+    ASSERT_EQ(view.cellViews().size(), 2u);
+    EXPECT_EQ(view.cellViews()[1]->number(), 2);
+
+    // Deleting back to the single welcome cell shows the card again.
+    view.cellViews()[1]->deleteAction()->trigger();
+    ASSERT_EQ(model.cells().size(), 1u);
+    EXPECT_TRUE(view.showsIntro());
+
+    // One typed character hides it.
+    NotebookCellView* cell = view.cellViews()[0];
+    QTest::keyClicks(cell->editor()->textView(), "x");
+    EXPECT_EQ(model.cells()[0].source.size(), 273u);
+    EXPECT_FALSE(view.showsIntro());
+
+    // Deleting the last cell leaves one empty cell without the card.
+    cell->deleteAction()->trigger();
+    ASSERT_EQ(model.cells().size(), 1u);
+    EXPECT_TRUE(model.cells()[0].source.empty());
+    EXPECT_FALSE(view.showsIntro());
+    ASSERT_EQ(view.cellViews().size(), 1u);
+    EXPECT_EQ(view.cellViews()[0]->id(), model.cells()[0].id);
+}
+
+TEST(NotebookView, AddCellKeepsTheViewsOfCellsThatStay)
+{
+    AppModel model(false);
+    NotebookView view(model);
+    NotebookCellView* first = view.cellViews()[0];
+    view.addCellButton()->click();
+    ASSERT_EQ(model.cells().size(), 2u);
+    EXPECT_TRUE(model.cells()[1].source.empty());
+    EXPECT_EQ(model.selectedCell(), model.cells()[1].id);
+    ASSERT_EQ(view.cellViews().size(), 2u);
+    EXPECT_EQ(view.cellViews()[0], first);
+    EXPECT_EQ(view.cellViews()[1]->number(), 2);
+    EXPECT_EQ(view.cellViews()[1]->gutterText(), QStringLiteral("1"));
+
+    // Deleting the first renumbers the second.
+    first->deleteAction()->trigger();
+    ASSERT_EQ(view.cellViews().size(), 1u);
+    EXPECT_EQ(view.cellViews()[0]->number(), 1);
+}
+
+TEST(NotebookView, AddedCellScrollsToTheTop)
+{
+    AppModel model(false);
+    for (int i = 0; i < 6; ++i)
+        model.addCell();
+    NotebookView view(model);
+    view.resize(700, 600);
+    view.show();
+    QApplication::processEvents();
+    QScrollBar* bar = view.cellList()->verticalScrollBar();
+    EXPECT_EQ(bar->value(), 0); // nothing scrolls when the view is first shown
+    view.addCellButton()->click();
+    NotebookCellView* added = view.cellViews().back();
+    EXPECT_TRUE(waitFor([&] { return bar->value() > 0 && bar->value() == std::min(added->y(), bar->maximum()); },
+                        3000))
+        << bar->value() << " " << added->y() << " " << bar->maximum();
+}
+
+TEST(NotebookView, InspectorCountAnswerAndCollapse)
+{
+    AppModel model(false);
+    NotebookView view(model);
+    EXPECT_EQ(view.objectCount(), QStringLiteral("0 objects"));
+    EXPECT_EQ(view.answerReadout(), QStringLiteral("Ans = 0"));
+    model.setExpression("6*7");
+    model.evaluate();
+    EXPECT_EQ(view.answerReadout(), QStringLiteral("Ans = 42"));
+
+    model.setPythonVariables({{"x", "int", "1"}});
+    EXPECT_EQ(view.objectCount(), QStringLiteral("1 objects"));
+    EXPECT_EQ(view.variableRows(), 1);
+    EXPECT_EQ(view.answerReadout(), QString());
+    model.setPythonVariables({{"x", "int", "1"}, {"y", "str", "'a'\n'b'\n'c'"}, {"z", "float", "2.5"}});
+    EXPECT_EQ(view.objectCount(), QStringLiteral("3 objects"));
+    EXPECT_EQ(view.variableRows(), 3);
+
+    view.inspectorHeader()->click();
+    EXPECT_FALSE(view.showVariables());
+    EXPECT_EQ(view.variableRows(), 0);
+    EXPECT_EQ(view.objectCount(), QStringLiteral("3 objects"));
+    view.inspectorHeader()->click();
+    EXPECT_EQ(view.variableRows(), 3);
+
+    // The reset empties the list and says so in the kernel status.
+    view.resetButton()->click();
+    EXPECT_TRUE(model.pythonVariables().empty());
+    EXPECT_EQ(model.kernelStatus(), "Kernel reset");
+    EXPECT_EQ(view.objectCount(), QStringLiteral("0 objects"));
+    EXPECT_EQ(view.answerReadout(), QStringLiteral("Ans = 42"));
+}
+
+TEST(NotebookView, InspectorStartsExpandedWhenTheTabIsShownAgain)
+{
+    AppModel model(false);
+    WorkspaceView root(model);
+    auto* notebook = qobject_cast<NotebookView*>(root.tabContent());
+    ASSERT_NE(notebook, nullptr);
+    notebook->inspectorHeader()->click();
+    EXPECT_FALSE(notebook->showVariables());
+    model.setStudioTab(StudioTab::history);
+    model.setStudioTab(StudioTab::notebook);
+    notebook = qobject_cast<NotebookView*>(root.tabContent());
+    ASSERT_NE(notebook, nullptr);
+    EXPECT_TRUE(notebook->showVariables());
+}
+
+TEST(NotebookCellView, GutterAndEditorHeight)
+{
+    struct Case {
+        std::size_t lines;
+        int height;
+    };
+    for (Case c : {Case{1, 135}, Case{6, 135}, Case{7, 142}, Case{10, 190}, Case{24, 414}, Case{25, 430},
+                   Case{80, 430}})
+        EXPECT_EQ(NotebookCellView::editorHeight(c.lines), c.height) << c.lines;
+    EXPECT_EQ(NotebookCellView::lineCount(""), 1u);
+    EXPECT_EQ(NotebookCellView::lineCount("a\nb"), 2u);
+    EXPECT_EQ(NotebookCellView::lineCount("a\nb\n"), 3u);
+    EXPECT_EQ(NotebookCellView::lineNumbers(3), QStringLiteral("1\n2\n3"));
+
+    AppModel model(false);
+    model.addExample("1\n2\n3\n4\n5\n6\n7");
+    const Uuid id = model.cells().back().id;
+    NotebookCellView view(model, id, 2);
+    EXPECT_EQ(view.gutterText(), QStringLiteral("1\n2\n3\n4\n5\n6\n7"));
+    EXPECT_EQ(view.editor()->height(), 142);
+    model.setCellSource(id, "x");
+    EXPECT_EQ(view.gutterText(), QStringLiteral("1"));
+    EXPECT_EQ(view.editor()->height(), 135);
+    EXPECT_EQ(view.editor()->text(), "x");
+
+    // A cell that is gone: empty editor, one line, typing dropped.
+    model.deleteCell(id);
+    EXPECT_EQ(view.editor()->text(), "");
+    EXPECT_EQ(view.gutterText(), QStringLiteral("1"));
+    EXPECT_EQ(view.editor()->height(), 135);
+    QTest::keyClicks(view.editor()->textView(), "y");
+    for (const NotebookCell& cell : model.cells())
+        EXPECT_NE(cell.source, "y");
+}
+
+TEST(NotebookCellView, DurationText)
+{
+    EXPECT_EQ(NotebookCellView::durationText(0.004), QStringLiteral("0.00 s"));
+    EXPECT_EQ(NotebookCellView::durationText(0.42), QStringLiteral("0.42 s"));
+    EXPECT_EQ(NotebookCellView::durationText(12), QStringLiteral("12.00 s"));
+}
+
+TEST(NotebookCellView, RunSlotMenuAndResultsFollowTheModel)
+{
+    AppModel model(false);
+    auto runs = std::make_shared<HeldRunner::State>();
+    model.setCellRunner(std::make_unique<HeldRunner>(runs));
+    model.addExample("print(1)");
+    const Uuid a = model.cells()[0].id;
+    const Uuid b = model.cells()[1].id;
+    NotebookCellView cellA(model, a, 1);
+    NotebookCellView cellB(model, b, 2);
+    EXPECT_EQ(cellA.runButton()->text(), QStringLiteral("Run"));
+    EXPECT_TRUE(cellA.runButton()->isEnabled());
+    EXPECT_EQ(cellA.durationShown(), QString());
+    EXPECT_FALSE(cellA.showsOutput());
+
+    // Shift-Return in B's editor runs B.
+    QTest::keyClick(cellB.editor()->textView(), Qt::Key_Return, Qt::ShiftModifier);
+    ASSERT_EQ(model.runningCell(), b);
+    ASSERT_EQ(runs->codes.size(), 1u);
+    EXPECT_EQ(runs->codes[0], "print(1)");
+    EXPECT_EQ(cellB.runButton()->text(), QStringLiteral("Stop & reset"));
+    EXPECT_TRUE(cellB.runButton()->isEnabled());
+    EXPECT_FALSE(cellB.menuButton()->isEnabled());
+    EXPECT_EQ(cellA.runButton()->text(), QStringLiteral("Run"));
+    EXPECT_FALSE(cellA.runButton()->isEnabled());
+    EXPECT_TRUE(cellA.menuButton()->isEnabled());
+    // The source stays editable during the run.
+    QTest::keyClicks(cellB.editor()->textView(), "#");
+    EXPECT_EQ(model.cells()[1].source, "#print(1)");
+
+    PythonResult result;
+    result.output = "1\n";
+    result.duration = 0.004;
+    result.plots = {pngBytes(40, 20), Bytes{1, 2, 3}, pngBytes(10, 10)};
+    answer(*runs, CellRunOutcome{result, {}});
+    ASSERT_TRUE(waitFor([&] { return !model.runningCell(); }, 5000));
+    EXPECT_EQ(cellB.runButton()->text(), QStringLiteral("Run"));
+    EXPECT_TRUE(cellB.menuButton()->isEnabled());
+    EXPECT_TRUE(cellA.runButton()->isEnabled());
+    EXPECT_EQ(cellB.durationShown(), QStringLiteral("0.00 s"));
+    EXPECT_TRUE(cellB.showsOutput());
+    EXPECT_EQ(cellB.outputText(), QStringLiteral("1\n"));
+    // Bytes that are no image are skipped.
+    EXPECT_EQ(cellB.plotCount(), 2);
+
+    // A new run keeps the old duration until it completes; a failure keeps it too.
+    cellB.runButton()->click();
+    ASSERT_EQ(model.runningCell(), b);
+    EXPECT_EQ(cellB.durationShown(), QStringLiteral("0.00 s"));
+    EXPECT_FALSE(cellB.showsOutput());
+    EXPECT_EQ(cellB.plotCount(), 0);
+    answer(*runs, CellRunOutcome{std::nullopt, "Broken"});
+    ASSERT_TRUE(waitFor([&] { return !model.runningCell(); }, 5000));
+    EXPECT_EQ(cellB.durationShown(), QStringLiteral("0.00 s"));
+    EXPECT_EQ(cellB.outputText(), QStringLiteral("Broken"));
+}
+
+TEST(NotebookCellView, ProgramActivityDisablesRunAndShiftReturnBringsTheNotice)
+{
+    AppModel model(false);
+    auto runs = std::make_shared<HeldRunner::State>();
+    model.setCellRunner(std::make_unique<HeldRunner>(runs));
+    NotebookCellView cell(model, model.cells()[0].id, 1);
+    model.createProgram(std::string("ASK"), "Input A");
+    model.runProgram();
+    ASSERT_TRUE(model.basicStatus().isActive());
+    EXPECT_EQ(cell.runButton()->text(), QStringLiteral("Run"));
+    EXPECT_FALSE(cell.runButton()->isEnabled());
+    QTest::keyClick(cell.editor()->textView(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_TRUE(runs->codes.empty());
+    EXPECT_EQ(model.notice(), "Stop or finish the TI-BASIC program before running Python.");
+    model.stopProgram();
+    EXPECT_TRUE(cell.runButton()->isEnabled());
+}
+
+// Through the real kernel: the welcome cell, then a cell stopped by its button.
+TEST(NotebookCellView, RunsThroughTheKernelAndStopsAnEndlessLoop)
+{
+    AppModel model(false);
+    NotebookView view(model);
+    NotebookCellView* welcome = view.cellViews()[0];
+    welcome->runButton()->click();
+    ASSERT_EQ(model.runningCell(), model.cells()[0].id);
+    ASSERT_TRUE(waitFor([&] { return !model.runningCell(); }, 60000));
+    EXPECT_EQ(model.kernelStatus(), "Ready") << model.cells()[0].output;
+    EXPECT_TRUE(welcome->outputText().startsWith(QStringLiteral("Last answer: 0"))) << welcome->outputText().toStdString();
+    EXPECT_FALSE(welcome->durationShown().isEmpty());
+    ASSERT_TRUE(model.variables().count("G"));
+    EXPECT_NE(view.objectCount(), QStringLiteral("0 objects"));
+
+    model.addExample("while True:\n    pass");
+    NotebookCellView* loop = view.cellViews().back();
+    loop->runButton()->click();
+    ASSERT_EQ(loop->runButton()->text(), QStringLiteral("Stop & reset"));
+    QTest::qWait(300);
+    loop->runButton()->click();
+    ASSERT_TRUE(waitFor([&] { return !model.runningCell(); }, 10000));
+    EXPECT_EQ(model.cells().back().output,
+              "Python execution stopped. Run previous cells to restore kernel variables.");
+    EXPECT_EQ(loop->outputText(),
+              QStringLiteral("Python execution stopped. Run previous cells to restore kernel variables."));
+    EXPECT_EQ(view.objectCount(), QStringLiteral("0 objects"));
+    EXPECT_EQ(loop->runButton()->text(), QStringLiteral("Run"));
+}
+
+} // namespace
+} // namespace kx57
