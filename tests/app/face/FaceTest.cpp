@@ -23,6 +23,11 @@ TEST(Face, SmokeGrab)
     CalculatorView face(*model);
     face.show();
     model->setShortcutsVisible(std::getenv("KX57_FACE_BADGES") != nullptr);
+    if (std::getenv("KX57_FACE_GRAPH")) {
+        model->setPage(LCDPage::graph);
+        model->setTrace(true);
+        model->setTraceX(2);
+    }
     if (const char* path = std::getenv("KX57_FACE_PNG"))
         face.grab().save(path, "PNG");
     EXPECT_GT(face.naturalHeight(), 850);
