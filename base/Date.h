@@ -1,6 +1,5 @@
 #pragma once
 
-#include <compare>
 
 namespace kx57 {
 
@@ -13,7 +12,10 @@ struct Date {
     static constexpr double unixEpochOffset = 978307200.0;
 
     friend bool operator==(const Date&, const Date&) = default;
-    friend auto operator<=>(const Date&, const Date&) = default;
+    friend bool operator<(const Date& a, const Date& b) { return a.secondsSince2001 < b.secondsSince2001; }
+    friend bool operator>(const Date& a, const Date& b) { return b < a; }
+    friend bool operator<=(const Date& a, const Date& b) { return !(b < a); }
+    friend bool operator>=(const Date& a, const Date& b) { return !(a < b); }
 };
 
 } // namespace kx57

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -23,7 +22,9 @@ public:
     const std::array<std::uint8_t, 16>& bytes() const { return bytes_; }
 
     friend bool operator==(const Uuid&, const Uuid&) = default;
-    friend auto operator<=>(const Uuid&, const Uuid&) = default;
+    // Ordered so that ids can key sorted containers. (No <=>: Qt's moc cannot
+    // parse <compare>, and window headers include this one.)
+    friend bool operator<(const Uuid& a, const Uuid& b) { return a.bytes_ < b.bytes_; }
 
 private:
     std::array<std::uint8_t, 16> bytes_{};

@@ -1,9 +1,9 @@
 #include "app/shell/BasicSmokeTest.h"
 
+#include "app/face/BasicLCDView.h"
 #include "app/model/AppModel.h"
 #include "app/model/Keys.h"
 #include "app/shell/AsyncWait.h"
-#include "base/Unicode.h"
 #include "core/basic/TIBasicExamples.h"
 #include "core/workspace/WorkspaceStore.h"
 
@@ -85,25 +85,6 @@ bool sameLibrary(const std::vector<TIBasicProgram>& a, const std::vector<TIBasic
     return true;
 }
 
-// What a row of the program screen shows: the input row with the typed answer
-// and the cursor (its last 16 characters), any other row cut to 16.
-std::string displayRow(const AppModel& model, std::int64_t row)
-{
-    constexpr std::size_t columns = 16;
-    const auto& screen = model.basicScreen();
-    if (row < 0 || row >= static_cast<std::int64_t>(screen.size()))
-        return {};
-    const std::string& text = screen[static_cast<std::size_t>(row)];
-    if (model.basicInputRow() == row) {
-        const std::string line = text + model.basicInput() + "\u258C";
-        const std::size_t count = Unicode::graphemeCount(line);
-        if (count <= columns)
-            return line;
-        return line.substr(Unicode::graphemePrefixSize(line, count - columns));
-    }
-    return text.substr(0, Unicode::graphemePrefixSize(text, columns));
-}
-
 } // namespace
 
 std::string diagnostic(const AppModel& model)
@@ -114,6 +95,7 @@ std::string diagnostic(const AppModel& model)
 SmokeReport::Results run(AppModel& model)
 {
     SmokeReport::Results results;
+    BasicLCDView screen(model); // never shown: read for what its rows show
     std::error_code temporaryFolderError;
     TemporaryFile workspaceFile{std::filesystem::temp_directory_path(temporaryFolderError) /
                                 ("kx57-smoke-" + Uuid::random().string() + ".json")};
@@ -147,7 +129,7 @@ SmokeReport::Results run(AppModel& model)
                                        model.basicStatus().input().variable == "A" && model.page() == LCDPage::program;
 
     results["input_overlay_uses_prompt_row"] =
-        model.basicInputRow() == std::int64_t{0} && contains(displayRow(model, 0), "?");
+        model.basicInputRow() == std::int64_t{0} && contains(screen.displayRow(0), "?");
 
     model.updateProgramSource(id, "Stop");
     results["source_protected_during_execution"] =
@@ -218,7 +200,7 @@ SmokeReport::Results run(AppModel& model)
     model.runProgram(id);
     waitFor(model, {Kind::waitingForInput});
     results["menu_preserves_last_display_row"] = !model.basicInputRow() && model.basicScreen().size() > 7 &&
-                                                 displayRow(model, 7) == model.basicScreen()[7];
+                                                 screen.displayRow(7) == model.basicScreen()[7];
 
     press(model, "2");
     waitFor(model, {Kind::finished, Kind::stopped});

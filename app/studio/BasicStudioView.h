@@ -1,10 +1,7 @@
 #pragma once
 
-// moc cannot parse <compare>, which the id type needs; it does not need the type.
-#ifndef Q_MOC_RUN
 #include "base/Uuid.h"
 #include "core/basic/TIBasicProgram.h"
-#endif
 
 #include <QWidget>
 

@@ -1,9 +1,6 @@
 #pragma once
 
-// moc cannot parse <compare>, which the id type needs; it does not need the type.
-#ifndef Q_MOC_RUN
 #include "base/Uuid.h"
-#endif
 
 #include <QWidget>
 

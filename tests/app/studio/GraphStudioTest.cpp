@@ -248,6 +248,21 @@ TEST(GraphStudioView, RowsAddAndRemoveFunctions)
     EXPECT_FALSE(add->isHidden());
 }
 
+TEST(GraphStudioView, MoreThanTenFunctionsShowAllRowsWithoutAdd)
+{
+    AppModel model(false);
+    std::vector<GraphFunction> functions;
+    for (int i = 0; i < 12; ++i)
+        functions.push_back(function("X+" + std::to_string(i), i));
+    model.setFunctions(functions);
+    GraphStudioView view(model);
+    EXPECT_TRUE(view.findChild<QPushButton*>("addFunction")->isHidden());
+    auto* last = view.findChild<QWidget*>("function11");
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->findChild<QLabel*>("label")->text(), "Y12");
+    EXPECT_EQ(last->findChild<QLineEdit*>("expression")->text(), "X+11");
+}
+
 TEST(GraphStudioView, RowControlsWriteTheModel)
 {
     AppModel model(false);

@@ -1,0 +1,244 @@
+#include "app/face/BasicLCDView.h"
+#include "app/face/BasicLibraryLCDView.h"
+#include "app/face/LCDView.h"
+#include "app/face/Palette.h"
+#include "app/face/PlotCanvas.h"
+
+#include "FaceTestSupport.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace kx57;
+using namespace kx57::testing;
+
+namespace {
+
+struct LCDTest : ::testing::Test {
+    std::unique_ptr<AppModel> model = makeModel();
+    LCDView lcd{*model};
+    LCDTest()
+    {
+        lcd.resize(326, 220);
+        lcd.show();
+    }
+    QStringList texts() const { return lcd.pageTexts(); }
+    // Clicks the first item whose text is `text`.
+    void click(const QString& text)
+    {
+        for (const LCDText& item : lcd.pageItems())
+            if (item.text == text) {
+                QTest::mouseClick(&lcd, Qt::LeftButton, {}, item.rect.center().toPoint());
+                return;
+            }
+        ADD_FAILURE() << "no item " << text.toStdString();
+    }
+    void grab(const char* name)
+    {
+        if (const char* folder = std::getenv("KX57_FACE_PNG_DIR"))
+            lcd.grab().save(QString::fromUtf8(folder) + "/" + name + ".png", "PNG");
+    }
+};
+
+GraphFunction function(std::string expression, bool enabled = true)
+{
+    return GraphFunction{Uuid::random(), std::move(expression), enabled, 0};
+}
+
+} // namespace
+
+TEST_F(LCDTest, HomePageGreetingHistoryErrorAndEntry)
+{
+    EXPECT_EQ(lcd.statusTexts(), (QStringList{"RAD", "NORMAL  FLOAT"}));
+    EXPECT_EQ(texts(), (QStringList{"Ready when you are.", "A familiar place to think.", "", "▌"}));
+
+    for (const char* line : {"1+1", "2+2", "3+3"}) {
+        model->setExpression(line);
+        model->evaluate();
+    }
+    model->setExpression("1/0");
+    model->evaluate();
+    EXPECT_EQ(texts(), (QStringList{"2+2", "4", "3+3", "6", "ERR:DIVIDE BY 0", "1/0", "▌"}));
+    grab("home");
+
+    pressTitle(*model, "CLEAR");
+    EXPECT_FALSE(texts().contains("ERR:DIVIDE BY 0"));
+
+    // The entry line wraps to two lines at most.
+    model->setExpression(std::string(200, '7'));
+    const auto items = lcd.pageItems();
+    const auto entry = std::find_if(items.begin(), items.end(), [](const LCDText& i) { return i.text.size() == 200; });
+    ASSERT_NE(entry, items.end());
+    EXPECT_EQ(entry->lines.size(), 2);
+    EXPECT_TRUE(entry->lines.back().endsWith(QStringLiteral("…")));
+}
+
+TEST_F(LCDTest, StatusBarLayersAndPages)
+{
+    pressTitle(*model, "2nd");
+    EXPECT_EQ(lcd.statusTexts(), (QStringList{"RAD", "2nd", "NORMAL  FLOAT"}));
+    pressTitle(*model, "ALPHA");
+    model->setAngleMode(AngleMode::degrees);
+    model->setPage(LCDPage::statistics);
+    EXPECT_EQ(lcd.statusTexts(), (QStringList{"DEG", "A", "STATISTICS"}));
+    EXPECT_EQ(texts(), (QStringList{"STAT  EDIT  CALC", "L1 → x values\nL2 → y values\n\nOpen Data studio →"}));
+}
+
+TEST_F(LCDTest, FunctionsWindowAndTablePages)
+{
+    model->setPage(LCDPage::functions);
+    EXPECT_EQ(texts(), (QStringList{"Y1=sin(X)", "Y2=0.1X^2-2", "Edit in the Graph studio →"}));
+    std::vector<GraphFunction> seven;
+    for (int i = 0; i < 7; ++i)
+        seven.push_back(function("X+" + std::to_string(i), i % 2 == 0));
+    model->setFunctions(seven);
+    EXPECT_EQ(texts().size(), 6);
+    EXPECT_EQ(texts()[4], "Y5=X+4");
+
+    model->setPage(LCDPage::window);
+    EXPECT_EQ(texts(), (QStringList{"Xmin=-10  Xmax=10", "Ymin=-10  Ymax=10", "Edit bounds in Graph studio →"}));
+
+    model->setPage(LCDPage::table);
+    model->setFunctions({function("1/X", false)});
+    EXPECT_EQ(texts(), (QStringList{"  X             Y1", "-2", "-0.5", "-1", "-1", "0", "—", "1", "1", "2", "0.5"}));
+    grab("table");
+    model->setFunctions({});
+    EXPECT_EQ(texts()[2], "—");
+}
+
+TEST_F(LCDTest, ModeButtonsSetTheAngleMode)
+{
+    model->setPage(LCDPage::mode);
+    EXPECT_EQ(texts(), (QStringList{"NORMAL   SCI   ENG", "RADIAN", "DEGREE", "Press ENTER or arrows\nto change angle mode."}));
+    const auto highlighted = [this](const QString& title) {
+        for (const LCDText& item : lcd.pageItems())
+            if (item.text == title)
+                return item.background.alpha() > 0;
+        return false;
+    };
+    EXPECT_TRUE(highlighted("RADIAN"));
+    EXPECT_FALSE(highlighted("DEGREE"));
+    click("DEGREE");
+    EXPECT_EQ(model->angleMode(), AngleMode::degrees);
+    EXPECT_TRUE(highlighted("DEGREE"));
+    grab("mode");
+}
+
+TEST_F(LCDTest, MathAndVariablesItemsInsert)
+{
+    model->setPage(LCDPage::math);
+    EXPECT_EQ(texts(), (QStringList{"MATH   NUM", "abs(", "sqrt(", "!", "round(", "floor("}));
+    click("sqrt(");
+    EXPECT_EQ(model->expression(), "sqrt(");
+    EXPECT_EQ(model->page(), LCDPage::home);
+
+    model->setExpression("");
+    for (const char* line : {"1→B", "2→A", "3→θ", "4→a"}) {
+        model->setExpression(line);
+        model->evaluate();
+    }
+    model->setPage(LCDPage::variables);
+    EXPECT_EQ(texts(), (QStringList{"A=2", "Ans=4", "B=1", "a=4", "θ=3"}));
+    click("Ans=4");
+    EXPECT_EQ(model->expression(), "Ans");
+}
+
+TEST_F(LCDTest, PoweredOffShowsOnlyTheGlass)
+{
+    pressTitle(*model, "2nd");
+    pressTitle(*model, "ON");
+    ASSERT_FALSE(model->poweredOn());
+    EXPECT_TRUE(lcd.statusTexts().isEmpty());
+    EXPECT_TRUE(texts().isEmpty());
+    EXPECT_EQ(lcd.screen(), nullptr);
+    model->setPage(LCDPage::graph);
+    EXPECT_FALSE(lcd.plot()->isVisible());
+    pressTitle(*model, "ON"); // back on, at home
+    model->setPage(LCDPage::graph);
+    EXPECT_TRUE(lcd.plot()->isVisible());
+    EXPECT_EQ(lcd.screen(), lcd.plot());
+}
+
+TEST_F(LCDTest, ProgramListWindowAndSelection)
+{
+    model->openPrograms();
+    ASSERT_EQ(lcd.screen(), lcd.library());
+    EXPECT_EQ(lcd.statusTexts().back(), "PROGRAMS");
+    BasicLibraryLCDView& library = *lcd.library();
+    model->setSelectedProgram(model->programs()[1].id);
+    EXPECT_EQ(library.texts(), (QStringList{"PRGM  EXEC", "1:QUAD", "2:FIB", "3:GUESS", "↑↓ SELECT  ENTER"}));
+    const auto rows = library.items();
+    EXPECT_EQ(rows[2].background, Palette::lcdInk());
+    EXPECT_EQ(rows[1].background.alpha(), 0);
+
+    for (int i = 0; i < 7; ++i)
+        model->createProgram("P" + std::to_string(i), "Disp 1");
+    model->setSelectedProgram(model->programs()[8].id);
+    const auto shown = library.visiblePrograms();
+    ASSERT_EQ(shown.size(), 6u);
+    EXPECT_EQ(shown.front().first, 3u);
+    EXPECT_EQ(shown.back().first, 8u);
+    EXPECT_EQ(library.texts()[6], "9:P5");
+
+    model->setSelectedProgram(std::nullopt);
+    EXPECT_EQ(library.visiblePrograms().front().first, 0u);
+    EXPECT_EQ(library.visiblePrograms().size(), 6u);
+
+    // A click selects the row and does nothing else.
+    model->setPage(LCDPage::programs);
+    const auto items = library.items();
+    QTest::mouseClick(&library, Qt::LeftButton, {}, items[3].rect.center().toPoint());
+    EXPECT_EQ(model->selectedProgram(), model->programs()[2].id);
+    EXPECT_FALSE(model->programActive());
+    grab("programs");
+
+    model->setPrograms({});
+    EXPECT_EQ(library.texts(), (QStringList{"PRGM  EXEC", "NO PROGRAMS", "Create in studio →"}));
+}
+
+TEST_F(LCDTest, ProgramScreenRows)
+{
+    HeldScheduler* scheduler = nullptr;
+    model = makeModel(&scheduler);
+    LCDView screen(*model);
+    screen.resize(326, 220);
+    BasicLCDView& view = *screen.programScreen();
+    EXPECT_EQ(view.displayRow(7), "");
+    EXPECT_EQ(view.displayRow(8), "");
+    EXPECT_EQ(view.displayRow(-1), "");
+
+    startProgram(*model, "ASK", "Disp \"ABCDEFGHIJKLMNOPQRST\"\nInput \"?\",A\nDisp A");
+    for (int i = 0; i < 10 && !model->basicInputRow(); ++i)
+        scheduler->runNext();
+    ASSERT_TRUE(model->basicInputRow());
+    const auto row = *model->basicInputRow();
+    EXPECT_EQ(view.displayRow(0), "ABCDEFGHIJKLMNOP"); // cut at 16 characters
+    model->setBasicInput("12");
+    EXPECT_EQ(view.displayRow(row), "?12▌");
+    model->setBasicInput("ABCDEFGHIJKLMNOPQR"); // 1 + 18 + 1 = 20 characters
+    EXPECT_EQ(view.displayRow(row), "DEFGHIJKLMNOPQR▌");
+    model->setBasicInput("e\u0301e\u0301");
+    EXPECT_EQ(view.displayRow(row), "?e\u0301e\u0301▌"); // accented letters are one cell each
+    EXPECT_EQ(screen.statusTexts().back(), "PROGRAM");
+    model->stopProgram();
+}
+
+TEST_F(LCDTest, PauseShowsOnTheProgramPageOnly)
+{
+    HeldScheduler* scheduler = nullptr;
+    model = makeModel(&scheduler);
+    LCDView screen(*model);
+    screen.resize(326, 220);
+    startProgram(*model, "WAIT", "Pause\nDisp 1");
+    for (int i = 0; i < 10 && model->basicStatus().kind() != TIBasicStatus::Kind::paused; ++i)
+        scheduler->runNext();
+    ASSERT_EQ(model->basicStatus().kind(), TIBasicStatus::Kind::paused);
+    ASSERT_EQ(model->page(), LCDPage::program);
+    EXPECT_EQ(screen.statusTexts(), (QStringList{"RAD", "PAUSE", "PROGRAM"}));
+    model->setPage(LCDPage::home);
+    EXPECT_FALSE(screen.statusTexts().contains("PAUSE"));
+    model->stopProgram();
+}

@@ -1,0 +1,124 @@
+#include "app/face/PlotCanvas.h"
+
+#include "FaceTestSupport.h"
+
+#include <QImage>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace kx57;
+using namespace kx57::testing;
+
+namespace {
+
+GraphFunction function(std::string expression, bool enabled = true)
+{
+    return GraphFunction{Uuid::random(), std::move(expression), enabled, 0};
+}
+
+bool inked(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0)
+                return true;
+    return false;
+}
+
+QImage render(PlotCanvas& canvas)
+{
+    QImage image(canvas.size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    canvas.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    return image;
+}
+
+} // namespace
+
+TEST(PlotCanvas, MapsPlanePointsWithYUpwards)
+{
+    const GraphWindow window{-10, 10, -5, 5};
+    const QSizeF size(200, 100);
+    EXPECT_EQ(PlotCanvas::map(window, size, -10, -5), QPointF(0, 100));
+    EXPECT_EQ(PlotCanvas::map(window, size, 10, 5), QPointF(200, 0));
+    EXPECT_EQ(PlotCanvas::map(window, size, 0, 0), QPointF(100, 50));
+    EXPECT_EQ(PlotCanvas::map(window, size, 5, 2.5), QPointF(150, 25));
+
+    EXPECT_EQ(PlotCanvas::traceXAt(window, 200, 0), -10);
+    EXPECT_EQ(PlotCanvas::traceXAt(window, 200, 100), 0);
+    EXPECT_EQ(PlotCanvas::traceXAt(window, 200, 250), 10);
+    EXPECT_EQ(PlotCanvas::traceXAt(window, 200, -30), -10);
+    EXPECT_EQ(PlotCanvas::traceXAt(window, 200, std::numeric_limits<double>::quiet_NaN()), -10);
+    EXPECT_EQ(PlotCanvas::traceXAt(window, 0, 5), 10); // a canvas without width
+}
+
+TEST(PlotCanvas, DraggingTracesAcrossTheWindow)
+{
+    auto model = makeModel();
+    PlotCanvas canvas(*model, false);
+    canvas.resize(200, 100);
+    canvas.show();
+    const std::int64_t traced = 1;
+    model->setTraceFunction(traced);
+    QTest::mousePress(&canvas, Qt::LeftButton, {}, QPoint(0, 50));
+    EXPECT_TRUE(model->trace());
+    EXPECT_EQ(model->traceX(), -10);
+    QTest::mouseMove(&canvas, QPoint(150, 40));
+    EXPECT_EQ(model->traceX(), 5);
+    QTest::mouseRelease(&canvas, Qt::LeftButton, {}, QPoint(150, 40));
+    EXPECT_EQ(model->traceFunction(), traced);
+
+    // Scaled canvases trace by the same share of their width.
+    canvas.setScale(2);
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(50, 50));
+    EXPECT_EQ(model->traceX(), -5);
+}
+
+TEST(PlotCanvas, ReadoutNamesTheTracedValue)
+{
+    auto model = makeModel();
+    PlotCanvas canvas(*model, true);
+    EXPECT_EQ(canvas.readout(), std::nullopt); // trace off
+    model->setFunctions({function("1/X")});
+    model->setTrace(true);
+    model->setTraceX(0);
+    EXPECT_EQ(canvas.readout(), QStringLiteral("X=0   Y=undefined"));
+    model->setTraceX(4);
+    EXPECT_EQ(canvas.readout(), QStringLiteral("X=4   Y=0.25"));
+    model->setTraceFunction(3);
+    EXPECT_EQ(canvas.readout(), std::nullopt); // out of range: no marker, no read-out
+    model->setTraceFunction(-1);
+    EXPECT_EQ(canvas.readout(), std::nullopt);
+    EXPECT_EQ(canvas.sampleCount(), 240);
+    EXPECT_EQ(PlotCanvas(*model, false).sampleCount(), 600);
+}
+
+TEST(PlotCanvas, GridAxesAndCurvesDrawWithoutBackground)
+{
+    auto model = makeModel();
+    PlotCanvas canvas(*model, false);
+    canvas.resize(120, 80);
+    const QImage image = render(canvas);
+    EXPECT_TRUE(inked(image));
+    // No background of its own: a point between grid lines and off the curves
+    // stays clear.
+    EXPECT_EQ(qAlpha(image.pixel(6, 4)), 0);
+}
+
+TEST(PlotCanvas, DisabledAndEmptyFunctionsDrawNoCurve)
+{
+    auto model = makeModel();
+    model->setWindow(GraphWindow{1, 2, 1, 2}); // no axes in view
+    PlotCanvas canvas(*model, false);
+    canvas.resize(100, 100);
+    model->setFunctions({function("X", false), function("")});
+    const QImage gridOnly = render(canvas);
+    model->setFunctions({function("X")});
+    EXPECT_NE(render(canvas), gridOnly);
+    model->setFunctions({function("ln(-1-X^2)")}); // fails everywhere
+    EXPECT_EQ(render(canvas), gridOnly);
+}
