@@ -85,15 +85,12 @@ void ApplicationDelegate::applicationDidFinishLaunching()
 
     // Any change restarts the countdown; the step runs after 1.5 quiet seconds.
     autosaveSubscription_ = connect(model_.get(), &AppModel::changed, &autosave_, qOverload<>(&QTimer::start));
-    // Queued: the size follows on the next turn of the run loop, also for an
-    // assignment of the value the field already had.
-    studioSizeSubscription_ = connect(
-        model_.get(), &AppModel::studioVisibleChanged, this,
-        [this] {
-            if (model_)
-                studioSizeChanged(model_->studioVisible());
-        },
-        Qt::QueuedConnection);
+    // Every assignment counts, also of the value the field already had; the
+    // value taken now is applied on the next turn of the run loop.
+    studioSizeSubscription_ = connect(model_.get(), &AppModel::studioVisibleChanged, this, [this] {
+        const bool visible = model_->studioVisible();
+        QMetaObject::invokeMethod(this, [this, visible] { studioSizeChanged(visible); }, Qt::QueuedConnection);
+    });
 
     if (has(arguments_, basicSmokeTest))
         QTimer::singleShot(0, this, &ApplicationDelegate::basicSmoke);

@@ -196,6 +196,13 @@ TEST_F(Delegate, WindowFollowsTheStudio)
     model.setStudioVisible(true);
     settle();
     EXPECT_EQ(window.width(), 1300);
+
+    // Each assignment is applied with its own value, in order.
+    model.setStudioVisible(false);
+    model.setStudioVisible(true);
+    settle();
+    EXPECT_EQ(window.width(), 1200);
+    EXPECT_EQ(window.minimumWidth(), 1080);
 }
 
 TEST_F(Delegate, QuitStopsTheProgramBeforeSaving)
