@@ -40,14 +40,12 @@ CodeEditor::CodeEditor(CodeLanguage language, QWidget* parent) : QWidget(parent)
     view_->document()->setDefaultFont(font);
     view_->document()->setDocumentMargin(12);
 
-    // The text itself is always coloured by the highlighter, so the palette's
-    // text colour only shows in the caret.
     QPalette palette = view_->palette();
     palette.setColor(QPalette::Base, editorBackground);
     palette.setColor(QPalette::Window, editorBackground);
-    palette.setColor(QPalette::Text, caretColour);
-    palette.setColor(QPalette::PlaceholderText, editorText);
+    palette.setColor(QPalette::Text, editorText);
     view_->setPalette(palette);
+    view_->setCaretColour(caretColour);
     view_->viewport()->setAutoFillBackground(true);
 
     view_->language = language;

@@ -1,12 +1,67 @@
 #include "app/studio/PythonTextView.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
 
 namespace kx57 {
 
-PythonTextView::PythonTextView(QWidget* parent) : QPlainTextEdit(parent) {}
+PythonTextView::PythonTextView(QWidget* parent) : QPlainTextEdit(parent), caretColour_(Qt::black)
+{
+    setCursorWidth(0);
+    connect(&blink_, &QTimer::timeout, this, [this] {
+        caretOn_ = !caretOn_;
+        updateCaret();
+    });
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+        if (hasFocus())
+            wakeCaret();
+    });
+}
+
+void PythonTextView::wakeCaret()
+{
+    updateCaret();
+    caretOn_ = true;
+    const int flash = QApplication::cursorFlashTime();
+    if (flash > 0)
+        blink_.start(flash / 2);
+    else
+        blink_.stop();
+    updateCaret();
+}
+
+void PythonTextView::updateCaret()
+{
+    viewport()->update(cursorRect().adjusted(-2, -1, 2, 1));
+}
+
+void PythonTextView::focusInEvent(QFocusEvent* event)
+{
+    QPlainTextEdit::focusInEvent(event);
+    wakeCaret();
+}
+
+void PythonTextView::focusOutEvent(QFocusEvent* event)
+{
+    QPlainTextEdit::focusOutEvent(event);
+    blink_.stop();
+    caretOn_ = false;
+    updateCaret();
+}
+
+void PythonTextView::paintEvent(QPaintEvent* event)
+{
+    QPlainTextEdit::paintEvent(event);
+    if (!caretShown())
+        return;
+    QPainter painter(viewport());
+    QRect caret = cursorRect();
+    caret.setWidth(1);
+    painter.fillRect(caret, caretColour_);
+}
 
 void PythonTextView::keyPressEvent(QKeyEvent* event)
 {
@@ -34,6 +89,7 @@ void PythonTextView::keyPressEvent(QKeyEvent* event)
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
+    wakeCaret();
 }
 
 void PythonTextView::insertTab()

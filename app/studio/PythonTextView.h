@@ -2,7 +2,9 @@
 
 #include "app/studio/CodeLanguage.h"
 
+#include <QColor>
 #include <QPlainTextEdit>
+#include <QTimer>
 
 #include <functional>
 
@@ -22,8 +24,25 @@ public:
     void insertTab();
     void insertNewline();
 
+    // The caret is drawn here, in its own colour: the base class only draws an
+    // inverted one.
+    void setCaretColour(const QColor& colour) { caretColour_ = colour; }
+    const QColor& caretColour() const { return caretColour_; }
+    bool caretShown() const { return caretOn_ && hasFocus() && !isReadOnly(); }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void wakeCaret();
+    void updateCaret();
+
+    QColor caretColour_;
+    QTimer blink_;
+    bool caretOn_ = false;
 };
 
 } // namespace kx57

@@ -2,6 +2,8 @@
 #include "app/studio/CodeHighlighter.h"
 #include "app/studio/PythonTextView.h"
 
+#include <QApplication>
+#include <QImage>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -194,6 +196,31 @@ TEST(CodeEditorView, TabAndShiftReturn)
     QTest::keyClick(editor.textView(), Qt::Key_Tab);
     EXPECT_EQ(editor.text(), "x");
     EXPECT_FALSE(editor.isEditable());
+}
+
+} // namespace
+} // namespace kx57
+
+namespace kx57 {
+namespace {
+
+TEST(CodeEditorView, CaretInTheAccentColour)
+{
+    CodeEditor editor;
+    editor.resize(300, 200);
+    editor.setText("abc");
+    editor.show();
+    QApplication::setActiveWindow(&editor);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    PythonTextView* view = editor.textView();
+    view->setFocus();
+    QTextCursor cursor = view->textCursor();
+    cursor.setPosition(3);
+    view->setTextCursor(cursor);
+    ASSERT_TRUE(view->caretShown());
+    const QImage image = view->viewport()->grab().toImage();
+    const QRect caret = view->cursorRect();
+    EXPECT_EQ(image.pixel(caret.left(), caret.center().y()), qRgb(201, 94, 54));
 }
 
 } // namespace

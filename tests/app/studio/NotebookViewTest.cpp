@@ -286,6 +286,23 @@ TEST(NotebookCellView, GutterAndEditorHeight)
         EXPECT_NE(cell.source, "y");
 }
 
+TEST(NotebookCellView, EditRefusedByTheModelShowsTheModelsSource)
+{
+    AppModel model(false);
+    const Uuid id = model.cells()[0].id;
+    const std::string full(AppModel::maximumCellSourceBytes - 1, 'a');
+    model.setCellSource(id, full);
+    NotebookCellView view(model, id, 1);
+    ASSERT_EQ(view.editor()->text(), full);
+    QTextCursor cursor = view.editor()->textView()->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    view.editor()->textView()->setTextCursor(cursor);
+    view.editor()->textView()->insertPlainText(QStringLiteral("bc"));
+    EXPECT_EQ(model.cells()[0].source, full);
+    EXPECT_TRUE(model.notice().has_value());
+    EXPECT_EQ(view.editor()->text(), full);
+}
+
 TEST(NotebookCellView, DurationText)
 {
     EXPECT_EQ(NotebookCellView::durationText(0.004), QStringLiteral("0.00 s"));
