@@ -43,7 +43,7 @@ QString CalculatorKeyButton::helpText(const CalculatorKey& key)
 
 QString CalculatorKeyButton::badgeText(const CalculatorKey& key)
 {
-    return QStringLiteral("⌘") + QString::fromStdString(key.shortcut);
+    return modifierPrefix() + QString::fromStdString(key.shortcut);
 }
 
 void CalculatorKeyButton::setScale(qreal scale)

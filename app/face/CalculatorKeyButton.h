@@ -23,8 +23,11 @@ public:
     bool active() const;
     // The tooltip: the title, and " · 2nd: " with the 2nd label when there is one.
     static QString helpText(const CalculatorKey& key);
-    // The shortcut badge's text: "⌘" and the key's shortcut.
+    // The shortcut badge's text: the modifier that reveals and triggers
+    // shortcuts, then the key's shortcut. That modifier is Ctrl here, so the
+    // badge names it instead of the Command glyph ⌘, which no Linux keyboard has.
     static QString badgeText(const CalculatorKey& key);
+    static QString modifierPrefix() { return QStringLiteral("Ctrl+"); }
 
     static constexpr double columnWidth = 61.6;
     static constexpr double smallCapHeight = 27;

@@ -1,5 +1,7 @@
 #include "app/face/DirectionPad.h"
 
+#include "app/face/CalculatorKeyButton.h"
+
 #include "app/face/Fonts.h"
 #include "app/face/Palette.h"
 #include "app/face/Symbols.h"
@@ -137,5 +139,7 @@ void DirectionPad::paintEvent(QPaintEvent*)
     painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.15f), 1));
     painter.drawEllipse(inner.adjusted(0.5, 0.5, -0.5, -0.5));
 }
+
+QString DirectionPad::badgeText() { return CalculatorKeyButton::modifierPrefix() + QStringLiteral("↕↔"); }
 
 } // namespace kx57

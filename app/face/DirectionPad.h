@@ -32,7 +32,7 @@ public:
     QAbstractButton* arrowButton(const QString& direction) const;
 
     bool badgeVisible() const;
-    static QString badgeText() { return QStringLiteral("⌘↕↔"); }
+    static QString badgeText();
     // The badge centred at `centre` (points), over the lower edge of the discs.
     static void paintBadge(QPainter& painter, const QPointF& centre);
 

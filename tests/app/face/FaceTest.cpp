@@ -116,8 +116,8 @@ TEST(Face, HelpTextsBadgesAndHint)
         const char* title;
         const char* badge;
     };
-    for (const Case& c : {Case{"ON", "⌘F6"}, Case{"DEL", "⌘⌫"}, Case{"CLEAR", "⌘esc"}, Case{"ENTER", "⌘↩"},
-                          Case{"Y=", "⌘Y"}})
+    for (const Case& c : {Case{"ON", "Ctrl+F6"}, Case{"DEL", "Ctrl+⌫"}, Case{"CLEAR", "Ctrl+esc"}, Case{"ENTER", "Ctrl+↩"},
+                          Case{"Y=", "Ctrl+Y"}})
         EXPECT_EQ(CalculatorKeyButton::badgeText(Keys::key(c.title)), QString::fromUtf8(c.badge)) << c.title;
 
     auto model = makeModel();

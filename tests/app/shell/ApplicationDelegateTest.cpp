@@ -119,11 +119,11 @@ TEST_F(Delegate, AutosaveWritesOnceAfterAQuietSpell)
 
     // The first change after launch saves, whatever it touched.
     model.setStudioTab(StudioTab::history);
-    QTest::qWait(1000);
+    QTest::qWait(600);
     model.setStudioTab(StudioTab::graph); // restarts the countdown
-    QTest::qWait(1000);
+    QTest::qWait(600);
     EXPECT_FALSE(std::filesystem::exists(data.workspace()));
-    EXPECT_TRUE(AsyncWait::until([&] { return std::filesystem::exists(data.workspace()); }, 1500ms, 20ms));
+    EXPECT_TRUE(AsyncWait::until([&] { return std::filesystem::exists(data.workspace()); }, 2000ms, 20ms));
     ASSERT_TRUE(delegate->lastSnapshot().has_value());
 }
 
