@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <map>
+
 namespace kx57 {
 
 namespace {
@@ -112,54 +114,71 @@ void HistoryView::refresh()
     if (ids == shown_)
         return;
     shown_ = std::move(ids);
-
     empty_->setHidden(!history.empty());
-    for (QWidget* widget : rowWidgets_)
-        delete widget;
-    rowWidgets_.clear();
-    rows_.clear();
 
-    QWidget* content = empty_->parentWidget();
-    for (auto entry = history.rbegin(); entry != history.rend(); ++entry) {
-        auto* card = new Card(content);
-        auto* row = new QHBoxLayout(card);
-        row->setContentsMargins(16, 16, 16, 16);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(9);
-        auto* expression = makeLabel(QString::fromStdString(entry->expression),
-                                     Fonts::mono(14), Palette::ink(), card);
-        auto* result = makeLabel(QString::fromStdString(entry->result), Fonts::rounded(23, QFont::Medium),
-                                 Palette::orange(), card);
-        expression->setTextFormat(Qt::PlainText);
-        result->setTextFormat(Qt::PlainText);
-        texts->addWidget(expression);
-        texts->addWidget(result);
-        row->addLayout(texts);
-        row->addStretch(1);
-        auto* recallButton = iconButton("arrow.uturn.backward", QStringLiteral("Recall expression"), card);
-        auto* sendButton = iconButton("arrow.right", QStringLiteral("Send result to Python cell"), card);
-        row->addWidget(recallButton, 0, Qt::AlignTop);
-        row->addWidget(sendButton, 0, Qt::AlignTop);
-
-        const Uuid id = entry->id;
-        auto find = [this, id]() -> const HistoryEntry* {
-            for (const HistoryEntry& candidate : model_.history())
-                if (candidate.id == id)
-                    return &candidate;
-            return nullptr;
-        };
-        connect(recallButton, &QAbstractButton::clicked, this, [this, find] {
-            if (const HistoryEntry* found = find())
-                recall(*found);
-        });
-        connect(sendButton, &QAbstractButton::clicked, this, [this, find] {
-            if (const HistoryEntry* found = find())
-                send(*found);
-        });
-        list_->addWidget(card);
-        rowWidgets_.push_back(card);
-        rows_.push_back(Row{id, expression, result, recallButton, sendButton});
+    // Rows of entries still on the tape stay; only new entries get new rows.
+    std::map<Uuid, std::pair<Row, QWidget*>> old;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        list_->removeWidget(rowWidgets_[i]);
+        old.emplace(rows_[i].id, std::make_pair(rows_[i], rowWidgets_[i]));
     }
+    rows_.clear();
+    rowWidgets_.clear();
+
+    for (auto entry = history.rbegin(); entry != history.rend(); ++entry) {
+        auto kept = old.find(entry->id);
+        if (kept != old.end()) {
+            rows_.push_back(kept->second.first);
+            rowWidgets_.push_back(kept->second.second);
+            old.erase(kept);
+        } else {
+            makeRow(*entry);
+        }
+        list_->addWidget(rowWidgets_.back());
+    }
+    for (auto& [id, row] : old)
+        delete row.second;
+}
+
+void HistoryView::makeRow(const HistoryEntry& entry)
+{
+    QWidget* content = empty_->parentWidget();
+    auto* card = new Card(content);
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(16, 16, 16, 16);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(9);
+    auto* expression = makeLabel(QString::fromStdString(entry.expression), Fonts::mono(14), Palette::ink(), card);
+    auto* result = makeLabel(QString::fromStdString(entry.result), Fonts::rounded(23, QFont::Medium),
+                             Palette::orange(), card);
+    expression->setTextFormat(Qt::PlainText);
+    result->setTextFormat(Qt::PlainText);
+    texts->addWidget(expression);
+    texts->addWidget(result);
+    row->addLayout(texts);
+    row->addStretch(1);
+    auto* recallButton = iconButton("arrow.uturn.backward", QStringLiteral("Recall expression"), card);
+    auto* sendButton = iconButton("arrow.right", QStringLiteral("Send result to Python cell"), card);
+    row->addWidget(recallButton, 0, Qt::AlignTop);
+    row->addWidget(sendButton, 0, Qt::AlignTop);
+
+    const Uuid id = entry.id;
+    auto find = [this, id]() -> const HistoryEntry* {
+        for (const HistoryEntry& candidate : model_.history())
+            if (candidate.id == id)
+                return &candidate;
+        return nullptr;
+    };
+    connect(recallButton, &QAbstractButton::clicked, this, [this, find] {
+        if (const HistoryEntry* found = find())
+            recall(*found);
+    });
+    connect(sendButton, &QAbstractButton::clicked, this, [this, find] {
+        if (const HistoryEntry* found = find())
+            send(*found);
+    });
+    rowWidgets_.push_back(card);
+    rows_.push_back(Row{id, expression, result, recallButton, sendButton});
 }
 
 void HistoryView::recall(const HistoryEntry& entry)

@@ -40,6 +40,7 @@ public:
 
 private:
     void refresh();
+    void makeRow(const HistoryEntry& entry);
     void recall(const HistoryEntry& entry);
     void send(const HistoryEntry& entry);
 

@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -439,10 +440,17 @@ void WorkspaceView::showTab(StudioTab tab)
     content_->show();
 }
 
+void WorkspaceView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // A notice from start-up (a workspace copied aside) waits for the window.
+    QTimer::singleShot(0, this, &WorkspaceView::showNotice);
+}
+
 void WorkspaceView::showNotice()
 {
     const std::optional<std::string>& notice = model_.notice();
-    if (!notice)
+    if (!notice || !isVisible())
         return;
     const QString text = QString::fromStdString(*notice);
     if (alert_) {

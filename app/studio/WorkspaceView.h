@@ -42,6 +42,9 @@ public:
     // The tab's own view, built anew each time the tab is selected.
     static QWidget* makeTabView(StudioTab tab, AppModel& model, QWidget* parent);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void refresh();
     void showTab(StudioTab tab);

@@ -108,6 +108,18 @@ TEST(WorkspaceView, StatusTextFollowsProgramPythonAndSaves)
     EXPECT_EQ(view.statusText(), QStringLiteral("Ready to explore"));
 }
 
+TEST(WorkspaceView, NoticeFromBeforeTheWindowWasShownComesUpWithIt)
+{
+    AppModel model(false);
+    model.setNotice(std::string("Recovered"));
+    WorkspaceView view(model);
+    EXPECT_EQ(view.noticeAlert(), nullptr);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.noticeAlert() != nullptr; }, 2000));
+    EXPECT_EQ(view.noticeAlert()->text(), QStringLiteral("Recovered"));
+    EXPECT_TRUE(view.noticeAlert()->isVisible());
+}
+
 // Holds a cell run until the test lets it end.
 class HeldRunner : public CellRunner {
 public:
@@ -150,6 +162,7 @@ TEST(WorkspaceView, NoticeShowsOnceInTheWorkspaceAlert)
 {
     AppModel model(false);
     WorkspaceView view(model);
+    view.show();
     EXPECT_EQ(view.noticeAlert(), nullptr);
 
     model.setNotice(std::string("First notice"));
