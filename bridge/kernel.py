@@ -19,6 +19,7 @@ import sys
 import time
 import traceback
 import types
+import warnings
 
 # Limits that keep every result storable in a notebook cell.
 OUTPUT_LIMIT = 1_000_000          # bytes of a cell's output, error text included
@@ -347,6 +348,10 @@ def main():
     requests, replies = _take_protocol_streams()
     sys.stdin = io.TextIOWrapper(open(os.devnull, "rb"))
     sys.stdout = sys.stderr = _Discard()
+    # Figures are collected after each cell, so plt.show() has nothing to
+    # open; its "non-interactive backend" warning would only be noise.
+    warnings.filterwarnings("ignore", message=".*non-interactive.*cannot be shown", category=UserWarning)
+    warnings.filterwarnings("ignore", message=".*non-GUI backend.*cannot show the figure", category=UserWarning)
     kernel = Kernel()
     while True:
         line = requests.readline()

@@ -6,6 +6,7 @@
 #include "bridge/PythonSession.h"
 #include "core/basic/TIBasicExamples.h"
 #include "core/basic/TIBasicStore.h"
+#include "core/engine/CalculatorError.h"
 #include "core/engine/CalculatorVariables.h"
 #include "core/engine/NumberFormatter57.h"
 #include "core/workspace/NotebookStore.h"
@@ -350,6 +351,19 @@ void AppModel::setWindow(const GraphWindow& window)
         return;
     publish(window_, window, &AppModel::windowChanged);
 }
+
+void AppModel::setVariables(VariableTable variables)
+{
+    VariableTable checked;
+    try {
+        CalculatorVariables::merge(variables, checked);
+    } catch (const CalculatorError&) {
+        return;
+    }
+    publish(variables_, std::move(checked));
+}
+
+void AppModel::setSelectedCell(std::optional<Uuid> id) { publish(selectedCell_, id, &AppModel::selectedCellChanged); }
 
 namespace {
 

@@ -157,6 +157,10 @@ public:
     void setPythonVariables(std::vector<PythonVariable> variables);
     // An invalid window is refused (the window stays valid).
     void setWindow(const GraphWindow& window);
+    // A table the variable rules refuse (a name, a value or the count) is
+    // ignored, so the variables always stay storable.
+    void setVariables(VariableTable variables);
+    void setSelectedCell(std::optional<Uuid> id);
     // Whole lists, for the graph studio and the smoke tests; refused with a
     // notice when the workspace could not store them.
     void setFunctions(std::vector<GraphFunction> functions);

@@ -157,10 +157,9 @@ SmokeReport::Results run(AppModel& model)
     waitFor(model, {Kind::finished});
     results["enter_resumes_pause"] = kind(model) == Kind::finished;
 
-    // The model offers no direct write of one variable; a stored entry is the
-    // user's way to the same table.
-    model.setExpression("123\u2192A");
-    model.evaluate();
+    VariableTable variables = model.variables();
+    variables["A"] = 123;
+    model.setVariables(std::move(variables));
     model.stopProgram();
     results["finished_runtime_cannot_overwrite_new_values"] = variableEquals(model, "A", 123);
 

@@ -55,8 +55,7 @@ SmokeReport::Results run(AppModel& model)
     cell.id = Uuid::random();
     cell.source = cellSource;
     model.setCells({cell});
-    // The model offers no writer for the cell selection, so it is left as is;
-    // only the notebook view's scrolling reads it.
+    model.setSelectedCell(cell.id);
     model.runCell(cell.id);
     AsyncWait::until([&] { return !model.runningCell(); }, 35s, 100ms);
 

@@ -313,5 +313,23 @@ TEST(ModelEdits, TheWindowStaysValidAndAnnouncesItself)
     EXPECT_EQ(windows, 2);
 }
 
+
+TEST(ModelEdits, VariablesAndSelectionSetDirectly)
+{
+    AppModel model(false);
+    model.setVariables({{"A", 123}, {"Ans", 2}});
+    EXPECT_EQ(model.variables(), (VariableTable{{"A", 123}, {"Ans", 2}}));
+    model.setVariables({{"A", 1}, {"sin", 2}});
+    model.setVariables({{"B", std::nan("")}});
+    EXPECT_EQ(model.variables(), (VariableTable{{"A", 123}, {"Ans", 2}}));
+
+    int selections = 0;
+    QObject::connect(&model, &AppModel::selectedCellChanged, [&] { ++selections; });
+    const Uuid id = Uuid::random();
+    model.setSelectedCell(id);
+    EXPECT_EQ(model.selectedCell(), id);
+    EXPECT_EQ(selections, 1);
+}
+
 } // namespace
 } // namespace kx57
