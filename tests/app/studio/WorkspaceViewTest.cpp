@@ -1,3 +1,4 @@
+#include "app/face/CalculatorView.h"
 #include "app/model/AppModel.h"
 #include "app/model/Keys.h"
 #include "app/studio/BasicStudioView.h"
@@ -204,14 +205,15 @@ TEST(WorkspaceView, GrabsToPng)
     view.resize(1200, 900);
     view.show();
     QApplication::processEvents();
+    // The face area lies between the 40-point header and the 29-point footer.
+    auto* face = view.findChild<CalculatorView*>();
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->scale(), WorkspaceView::faceScale(442, 900 - 40 - 29));
+    EXPECT_LT(face->scale(), 1.0);
     const QString path = QString::fromStdString(
         (std::filesystem::temp_directory_path() / ("kx57-studio-" + Uuid::random().string() + ".png")).string());
     ASSERT_TRUE(view.grab().save(path, "PNG"));
-    if (const char* keep = std::getenv("KX57_KEEP_GRAB"))
-    {
-        QFile::remove(QString::fromUtf8(keep));
-        QFile::copy(path, QString::fromUtf8(keep));
-    }
+    EXPECT_GT(QFile(path).size(), 0);
     QFile::remove(path);
 }
 
