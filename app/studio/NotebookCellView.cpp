@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
 #include <charconv>
 #include <iterator>
 
@@ -130,6 +131,46 @@ private:
     QImage image_;
 };
 
+// The output text. A word-wrapped label lays its whole text out again for
+// every width it is asked about, and its size hint tries many widths; with a
+// long output that froze the window for seconds. Heights are kept per width
+// until the text changes, and the size hint asks for one width only.
+class OutputText : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    void setOutput(const QString& text)
+    {
+        if (text == this->text())
+            return;
+        heights_.clear();
+        setText(text);
+        updateGeometry();
+    }
+    int heightForWidth(int width) const override
+    {
+        const auto known = heights_.find(width);
+        if (known != heights_.end())
+            return known->second;
+        const int height = QLabel::heightForWidth(width);
+        if (heights_.size() > 16)
+            heights_.clear();
+        heights_.emplace(width, height);
+        lastWidth_ = width;
+        return height;
+    }
+    QSize sizeHint() const override
+    {
+        const int width = lastWidth_ > 0 ? lastWidth_ : std::max(this->width(), 100);
+        return {width, heightForWidth(width)};
+    }
+    QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
+
+private:
+    mutable std::map<int, int> heights_;
+    mutable int lastWidth_ = 0;
+};
+
 } // namespace
 
 NotebookCellView::NotebookCellView(AppModel& model, Uuid id, int number, QWidget* parent)
@@ -205,7 +246,14 @@ NotebookCellView::NotebookCellView(AppModel& model, Uuid id, int number, QWidget
     output->setContentsMargins(15, 15, 15, 15);
     output->setSpacing(9);
     output->addWidget(new SectionEyebrow(QStringLiteral("Output"), output_));
-    outputText_ = makeLabel(QString(), Fonts::mono(12), Palette::ink(), output_);
+    outputText_ = new OutputText(output_);
+    outputText_->setFont(Fonts::mono(12));
+    outputText_->setTextFormat(Qt::PlainText);
+    {
+        QPalette palette = outputText_->palette();
+        palette.setColor(QPalette::WindowText, Palette::ink());
+        outputText_->setPalette(palette);
+    }
     outputText_->setWordWrap(true);
     outputText_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     outputText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -342,9 +390,7 @@ void NotebookCellView::refresh()
     // Output.
     const bool hasOutput = shown && !shown->output.empty();
     if (hasOutput) {
-        const QString text = QString::fromStdString(shown->output);
-        if (outputText_->text() != text)
-            outputText_->setText(text);
+        static_cast<OutputText*>(outputText_)->setOutput(QString::fromStdString(shown->output));
     }
     output_->setVisible(hasOutput);
 

@@ -160,8 +160,14 @@ private:
         layout.endLayout();
         for (std::size_t i = 0; i < spans.size() && i < 2; ++i) {
             QString piece = flat.mid(spans[i].first, spans[i].second);
-            if (i == 1 && spans.size() > 2)
-                piece = metrics.elidedText(flat.mid(spans[i].first).simplified(), Qt::ElideRight, width);
+            if (i == 1 && spans.size() > 2) {
+                // More follows: the second line ends in an ellipsis, cut to fit.
+                QString rest = flat.mid(spans[i].first);
+                const qsizetype hardBreak = rest.indexOf(QChar::LineSeparator);
+                if (hardBreak >= 0)
+                    rest = rest.left(hardBreak) + QChar(0x2026);
+                piece = metrics.elidedText(rest, Qt::ElideRight, width);
+            }
             while (piece.endsWith(u'\n') || piece.endsWith(QChar::LineSeparator))
                 piece.chop(1);
             result.push_back(piece);
