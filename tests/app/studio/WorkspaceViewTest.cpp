@@ -67,6 +67,7 @@ TEST(WorkspaceView, StudioToggleHidesAndShowsTheStudio)
     view.show();
     EXPECT_TRUE(view.studioColumn()->isVisible());
     EXPECT_EQ(view.calculatorColumn()->width(), 442);
+    const QWidget* content = view.tabContent();
     view.studioToggle()->click();
     EXPECT_FALSE(model.studioVisible());
     EXPECT_FALSE(view.studioColumn()->isVisible());
@@ -75,6 +76,8 @@ TEST(WorkspaceView, StudioToggleHidesAndShowsTheStudio)
     view.studioToggle()->click();
     EXPECT_TRUE(model.studioVisible());
     EXPECT_TRUE(view.studioColumn()->isVisible());
+    EXPECT_NE(view.tabContent(), content); // the tab's view starts afresh
+    EXPECT_NE(qobject_cast<NotebookView*>(view.tabContent()), nullptr);
 }
 
 TEST(WorkspaceView, FaceScale)
