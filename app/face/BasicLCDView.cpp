@@ -12,7 +12,7 @@ namespace kx57 {
 BasicLCDView::BasicLCDView(AppModel& model, QWidget* parent) : QWidget(parent), model_(&model)
 {
     setAccessibleName(QStringLiteral("TI-BASIC screen"));
-    connect(&model, &AppModel::changed, this, [this] {
+    auto refresh = [this] {
         if (!model_)
             return;
         QString joined;
@@ -21,7 +21,9 @@ BasicLCDView::BasicLCDView(AppModel& model, QWidget* parent) : QWidget(parent), 
             joined += (i ? QStringLiteral("\n") : QString()) + QString::fromStdString(screen[i]);
         setAccessibleDescription(joined);
         update();
-    });
+    };
+    refresh();
+    connect(&model, &AppModel::changed, this, refresh);
 }
 
 void BasicLCDView::setScale(qreal scale)

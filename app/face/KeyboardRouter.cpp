@@ -158,6 +158,12 @@ bool KeyboardRouter::editableTextHasFocus()
     return false;
 }
 
+bool KeyboardRouter::dialogOrMenuOpen()
+{
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) &&
+           (QApplication::activeModalWidget() || QApplication::activePopupWidget());
+}
+
 void KeyboardRouter::setCommandHeld(bool held)
 {
     if (model_)
@@ -172,7 +178,7 @@ KeyboardRouter::Action KeyboardRouter::route(const KeyStroke& stroke) const
     // Before the focus test: stops a program even from inside an editor.
     if (command && stroke.key == PhysicalKey::f6 && model_->programActive())
         return Action{Action::Kind::stopProgram, {}};
-    if (editableTextHasFocus())
+    if (editableTextHasFocus() || dialogOrMenuOpen())
         return {};
     if (stroke.control || stroke.option)
         return {};

@@ -26,6 +26,7 @@ QStringList LCDText::wrap(const QString& text, const QFont& font, double width, 
             lines << QString();
             continue;
         }
+        const qsizetype firstLine = lines.size();
         QTextLayout layout(paragraph, font);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -36,6 +37,12 @@ QStringList LCDText::wrap(const QString& text, const QFont& font, double width, 
             if (!line.isValid())
                 break;
             line.setLineWidth(std::max(1.0, width));
+            // The blank a line breaks at is not shown; the paragraph's last
+            // line keeps its blanks, so that the cursor after " nRoot " sits
+            // after them.
+            if (lines.size() > firstLine)
+                while (!lines.back().isEmpty() && lines.back().back().isSpace())
+                    lines.back().chop(1);
             if (maxLines > 0 && lines.size() == maxLines - 1) {
                 // The last allowed line takes the rest of the text, elided.
                 const QString rest = paragraph.mid(line.textStart());
@@ -46,7 +53,7 @@ QStringList LCDText::wrap(const QString& text, const QFont& font, double width, 
                 layout.endLayout();
                 return lines;
             }
-            lines << paragraph.mid(line.textStart(), line.textLength()).trimmed();
+            lines << paragraph.mid(line.textStart(), line.textLength());
         }
         layout.endLayout();
     }

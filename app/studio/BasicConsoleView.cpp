@@ -194,6 +194,7 @@ BasicConsoleView::BasicConsoleView(AppModel& model, QWidget* parent)
     request_ = waitingRequest(model_);
     shownOutput_ = model_.basicOutput();
     output_->setPlainText(QString::fromStdString(shownOutput_));
+    fitOutputHeight();
     connect(&model_, &AppModel::changed, this, &BasicConsoleView::refresh);
     refresh();
 }
@@ -216,9 +217,7 @@ void BasicConsoleView::refresh()
         QTextCursor cursor = output_->textCursor();
         cursor.movePosition(QTextCursor::End);
         output_->setTextCursor(cursor);
-        const int lines = std::max(1, output_->document()->blockCount());
-        const int wanted = lines * (output_->fontMetrics().lineSpacing() + 3) + 8;
-        output_->setFixedHeight(std::clamp(wanted, 60, 150));
+        fitOutputHeight();
         // Newest line at the bottom of the visible area.
         output_->verticalScrollBar()->setValue(output_->verticalScrollBar()->maximum());
     }
@@ -256,6 +255,16 @@ void BasicConsoleView::refresh()
         applyFocusRule();
     }
 }
+
+void BasicConsoleView::fitOutputHeight()
+{
+    // As tall as the text, between 60 and 150 points; beyond that it scrolls.
+    const int lines = std::max(1, output_->document()->blockCount());
+    const int wanted = lines * (output_->fontMetrics().lineSpacing() + 3) + 8;
+    output_->setFixedHeight(std::clamp(wanted, 60, 150));
+}
+
+int BasicConsoleView::outputHeight() const { return output_->height(); }
 
 void BasicConsoleView::rebuildChoices(const TIBasicInput& request)
 {

@@ -42,6 +42,7 @@ public:
     bool placeholderShown() const;
     bool outputShown() const;
     QString outputText() const;
+    int outputHeight() const;
     bool errorShown() const;
     QString errorText() const;
     bool stopHintShown() const;
@@ -64,6 +65,7 @@ private:
     void refresh();
     void rebuildChoices(const TIBasicInput& request);
     void layoutChoices();
+    void fitOutputHeight();
     void applyFocusRule();
 
     AppModel& model_;

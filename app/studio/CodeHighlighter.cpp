@@ -9,13 +9,44 @@ namespace kx57 {
 
 namespace {
 
+// The rules' word boundaries as ICU draws them: between a word character and
+// any other, where word characters are the alphabetic ones, marks, decimal
+// digits, connector punctuation and the two zero-width joiners. PCRE's own \b
+// also counts other numbers as word characters, so "Ans²" would hide Ans.
+QString icuWordBoundaries(const QString& pattern)
+{
+    static const QString word = QStringLiteral(R"([\p{Alphabetic}\p{M}\p{Nd}\p{Pc}\x{200C}\x{200D}])");
+    static const QString boundary =
+        QStringLiteral("(?:(?<=%1)(?!%1)|(?<!%1)(?=%1))").arg(word);
+    QString result;
+    bool inClass = false;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c == u'\\' && i + 1 < pattern.size()) {
+            if (pattern[i + 1] == u'b' && !inClass)
+                result += boundary;
+            else
+                result += pattern.mid(i, 2);
+            ++i;
+            continue;
+        }
+        if (c == u'[')
+            inClass = true;
+        else if (c == u']')
+            inClass = false;
+        result += c;
+    }
+    return result;
+}
+
 // Compiled once per language; a pattern that does not compile stays out.
 const std::vector<std::pair<QRegularExpression, QRgb>>& compiledRules(CodeLanguage language)
 {
     auto compile = [](CodeLanguage which) {
         std::vector<std::pair<QRegularExpression, QRgb>> rules;
         for (const CodeRule& rule : codeRules(which)) {
-            QRegularExpression expression(rule.pattern, QRegularExpression::UseUnicodePropertiesOption);
+            QRegularExpression expression(icuWordBoundaries(rule.pattern),
+                                          QRegularExpression::UseUnicodePropertiesOption);
             if (expression.isValid())
                 rules.emplace_back(std::move(expression), rule.colour);
         }

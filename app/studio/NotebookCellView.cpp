@@ -21,6 +21,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 
 namespace kx57 {
 
@@ -253,8 +255,11 @@ int NotebookCellView::editorHeight(std::size_t count)
 
 QString NotebookCellView::durationText(double seconds)
 {
-    // Always a decimal point, whatever the user's locale.
-    return QString::number(seconds, 'f', 2) + QStringLiteral(" s");
+    // "%.2f" in the C locale: printf's rounding, a decimal point whatever the
+    // user's locale.
+    char digits[400];
+    const auto written = std::to_chars(std::begin(digits), std::end(digits), seconds, std::chars_format::fixed, 2);
+    return QString::fromLatin1(digits, written.ptr - digits) + QStringLiteral(" s");
 }
 
 const NotebookCell* NotebookCellView::cell() const

@@ -136,8 +136,12 @@ private:
         if (width <= 0)
             return result;
         const QFontMetrics metrics(font());
-        // Line breaks of the value count as breaks too.
+        // Line breaks of the value count as breaks too: a text layout breaks
+        // only at line separators.
         QString flat = text_;
+        flat.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        flat.replace(u'\n', QChar::LineSeparator);
+        flat.replace(u'\r', QChar::LineSeparator);
         QTextLayout layout(flat, font());
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -261,9 +265,15 @@ NotebookView::NotebookView(AppModel& model, QWidget* parent) : QWidget(parent), 
     stack->addWidget(makeInspector());
 
     connect(&model_, &AppModel::changed, this, &NotebookView::refresh);
-    // Only selections made while this view is on screen scroll it.
-    connect(&model_, &AppModel::selectedCellChanged, this,
-            [this] { QTimer::singleShot(0, this, &NotebookView::scrollToSelection); });
+    // Only selections made while this view is on screen scroll it, and only
+    // when the selected cell is another one than before.
+    selection_ = model_.selectedCell();
+    connect(&model_, &AppModel::selectedCellChanged, this, [this] {
+        if (model_.selectedCell() == selection_)
+            return;
+        selection_ = model_.selectedCell();
+        QTimer::singleShot(0, this, &NotebookView::scrollToSelection);
+    });
     refresh();
 }
 

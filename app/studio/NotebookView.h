@@ -74,6 +74,7 @@ private:
     QVBoxLayout* cellsLayout_ = nullptr;
     QWidget* intro_ = nullptr;
     QAbstractButton* addCell_ = nullptr;
+    std::optional<Uuid> selection_; // the selection the list last followed
     std::vector<Uuid> shownCells_;
     std::map<Uuid, NotebookCellView*> cellViews_;
 

@@ -390,6 +390,10 @@ void WorkspaceView::refresh()
 {
     const bool studio = model_.studioVisible();
     if (shownStudio_ != studio) {
+        // The studio comes back with its tab's view built anew, as when the
+        // tab is selected.
+        if (studio && shownStudio_)
+            shownTab_.reset();
         shownStudio_ = studio;
         toggle_->setIcon(Symbols::icon(studio ? "sidebar.right" : "sidebar.left", 14, Palette::muted()));
         toggle_->setIconSize(Symbols::size(studio ? "sidebar.right" : "sidebar.left", 14).toSize());

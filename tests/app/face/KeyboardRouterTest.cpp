@@ -2,10 +2,13 @@
 
 #include "FaceTestSupport.h"
 
+#include <QDialog>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -204,6 +207,40 @@ TEST_F(RouterTest, EditableFocusKeepsKeysButCommandF6StopsAProgram)
 
     field->setReadOnly(true);
     EXPECT_FALSE(KeyboardRouter::editableTextHasFocus());
+    EXPECT_TRUE(router.handle(typed("7")));
+    EXPECT_EQ(model->expression(), "7");
+}
+
+TEST_F(RouterTest, OpenDialogsAndMenusKeepTheirKeys)
+{
+    QWidget window;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    // An alert's Return and Escape are its own.
+    QDialog alert(&window);
+    alert.setModal(true);
+    alert.show();
+    ASSERT_TRUE(KeyboardRouter::dialogOrMenuOpen());
+    EXPECT_FALSE(router.handle(physical(Key::returnKey)));
+    EXPECT_FALSE(router.handle(physical(Key::escape)));
+    EXPECT_FALSE(router.handle(typed("7")));
+    startProgram(*model, "LOOP", "While 1\nEnd");
+    EXPECT_TRUE(router.handle(physical(Key::f6, true))); // still stops a program
+    EXPECT_FALSE(model->programActive());
+    alert.hide();
+
+    QMenu menu;
+    menu.addAction(QStringLiteral("Item"));
+    menu.popup(QPoint(10, 10));
+    ASSERT_TRUE(KeyboardRouter::dialogOrMenuOpen());
+    EXPECT_FALSE(router.handle(physical(Key::down)));
+    menu.hide();
+    EXPECT_FALSE(KeyboardRouter::dialogOrMenuOpen());
+    QToolTip::showText(QPoint(10, 10), QStringLiteral("SIN · 2nd: SIN⁻¹"), &window); // a key's tooltip is no menu
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_FALSE(KeyboardRouter::dialogOrMenuOpen());
     EXPECT_TRUE(router.handle(typed("7")));
     EXPECT_EQ(model->expression(), "7");
 }

@@ -6,6 +6,7 @@
 
 #include "FaceTestSupport.h"
 
+#include <QFontMetricsF>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -74,6 +75,16 @@ TEST_F(LCDTest, HomePageGreetingHistoryErrorAndEntry)
     ASSERT_NE(entry, items.end());
     EXPECT_EQ(entry->lines.size(), 2);
     EXPECT_TRUE(entry->lines.back().endsWith(QStringLiteral("…")));
+
+    // The cursor follows the blank after nRoot; a blank at a line break is not shown.
+    model->setExpression("8 nRoot ");
+    const auto root = lcd.pageItems();
+    const auto typed = std::find_if(root.begin(), root.end(), [](const LCDText& i) { return i.text == "8 nRoot "; });
+    ASSERT_NE(typed, root.end());
+    EXPECT_EQ(typed->lines, QStringList{"8 nRoot "});
+    const QFont font = typed->font;
+    const QStringList broken = LCDText::wrap("12345 67890 ", font, QFontMetricsF(font).horizontalAdvance("12345 6"), 2);
+    EXPECT_EQ(broken, (QStringList{"12345", "67890 "}));
 }
 
 TEST_F(LCDTest, StatusBarLayersAndPages)

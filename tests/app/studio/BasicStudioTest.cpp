@@ -437,5 +437,20 @@ TEST_F(BasicStudio, ConsoleProgramErrorWithoutOutput)
     EXPECT_FALSE(console->outputShown());
 }
 
+TEST_F(BasicStudio, ConsoleOutputGrowsToItsLimitAlsoWhenShownAgain)
+{
+    auto live = std::make_unique<BasicStudioView>(model);
+    model.runProgram(add("ONE", "Disp 1"));
+    step();
+    EXPECT_EQ(live->console()->outputHeight(), 60);
+    model.runProgram(add("MANY", "For(I,1,30)\nDisp I\nEnd"));
+    step();
+    EXPECT_EQ(live->console()->outputHeight(), 150);
+    live.reset();
+    // The tab built anew after the run sizes the area from the text it finds.
+    BasicStudioView again(model);
+    EXPECT_EQ(again.console()->outputHeight(), 150);
+}
+
 } // namespace
 } // namespace kx57

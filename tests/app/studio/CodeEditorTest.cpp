@@ -73,6 +73,11 @@ TEST(CodeColouring, TIBasicRules)
     // An unclosed string colours only when nothing but a final line break follows.
     expectColours(QStringLiteral("Disp \"AB\n"), CodeLanguage::tiBasic, {{"\"AB", string}});
     expectColours(QStringLiteral("Disp \"AB\nDisp 1"), CodeLanguage::tiBasic, {{"\"AB", plain}, {"1", number}});
+    // A superscript two is no word character: it ends Ans and the 3.
+    expectColours(QString::fromUtf8("Ans²→A\n3²+B²"), CodeLanguage::tiBasic,
+                  {{"Ans", builtin}, {"²→A", plain}, {"3", number}, {"B", plain}});
+    // A combining mark belongs to its word.
+    expectColours(QString::fromUtf8("Ans\u0301 2\u0301"), CodeLanguage::tiBasic, {{"Ans", plain}, {"2", plain}});
     // No comment rule in TI-BASIC.
     expectColours(QStringLiteral("# 5"), CodeLanguage::tiBasic, {{"# ", plain}, {"5", number}});
 }

@@ -201,6 +201,13 @@ TEST(NotebookView, AddedCellScrollsToTheTop)
     EXPECT_TRUE(waitFor([&] { return bar->value() > 0 && bar->value() == std::min(added->y(), bar->maximum()); },
                         3000))
         << bar->value() << " " << added->y() << " " << bar->maximum();
+
+    // Deleting another cell keeps the selection on the last cell: no scroll.
+    bar->setValue(0);
+    view.cellViews()[0]->deleteAction()->trigger();
+    ASSERT_EQ(model.selectedCell(), model.cells().back().id);
+    QTest::qWait(400);
+    EXPECT_EQ(bar->value(), 0);
 }
 
 TEST(NotebookView, InspectorCountAnswerAndCollapse)
@@ -220,6 +227,17 @@ TEST(NotebookView, InspectorCountAnswerAndCollapse)
     model.setPythonVariables({{"x", "int", "1"}, {"y", "str", "'a'\n'b'\n'c'"}, {"z", "float", "2.5"}});
     EXPECT_EQ(view.objectCount(), QStringLiteral("3 objects"));
     EXPECT_EQ(view.variableRows(), 3);
+    // A value's own line breaks count towards its two lines.
+    {
+        std::vector<int> lines;
+        for (QScrollArea* area : view.findChildren<QScrollArea*>())
+            if (area != view.cellList())
+                for (QWidget* widget : area->widget()->findChildren<QWidget*>())
+                    if (!widget->layout() && widget->hasHeightForWidth() &&
+                        QByteArray(widget->metaObject()->className()) == "QWidget")
+                        lines.push_back(widget->heightForWidth(400) / QFontMetrics(widget->font()).lineSpacing());
+        EXPECT_EQ(lines, (std::vector<int>{1, 2, 1}));
+    }
 
     view.inspectorHeader()->click();
     EXPECT_FALSE(view.showVariables());
@@ -308,6 +326,9 @@ TEST(NotebookCellView, DurationText)
     EXPECT_EQ(NotebookCellView::durationText(0.004), QStringLiteral("0.00 s"));
     EXPECT_EQ(NotebookCellView::durationText(0.42), QStringLiteral("0.42 s"));
     EXPECT_EQ(NotebookCellView::durationText(12), QStringLiteral("12.00 s"));
+    // Ties round as the C library's "%.2f" does.
+    EXPECT_EQ(NotebookCellView::durationText(0.125), QStringLiteral("0.12 s"));
+    EXPECT_EQ(NotebookCellView::durationText(2.675), QStringLiteral("2.67 s"));
 }
 
 TEST(NotebookCellView, RunSlotMenuAndResultsFollowTheModel)

@@ -1,3 +1,4 @@
+#include "app/face/CalculatorView.h"
 #include "app/model/AppModel.h"
 #include "app/model/Keys.h"
 #include "app/studio/BasicStudioView.h"
@@ -66,6 +67,7 @@ TEST(WorkspaceView, StudioToggleHidesAndShowsTheStudio)
     view.show();
     EXPECT_TRUE(view.studioColumn()->isVisible());
     EXPECT_EQ(view.calculatorColumn()->width(), 442);
+    const QWidget* content = view.tabContent();
     view.studioToggle()->click();
     EXPECT_FALSE(model.studioVisible());
     EXPECT_FALSE(view.studioColumn()->isVisible());
@@ -74,6 +76,8 @@ TEST(WorkspaceView, StudioToggleHidesAndShowsTheStudio)
     view.studioToggle()->click();
     EXPECT_TRUE(model.studioVisible());
     EXPECT_TRUE(view.studioColumn()->isVisible());
+    EXPECT_NE(view.tabContent(), content); // the tab's view starts afresh
+    EXPECT_NE(qobject_cast<NotebookView*>(view.tabContent()), nullptr);
 }
 
 TEST(WorkspaceView, FaceScale)
@@ -204,14 +208,15 @@ TEST(WorkspaceView, GrabsToPng)
     view.resize(1200, 900);
     view.show();
     QApplication::processEvents();
+    // The face area lies between the 40-point header and the 29-point footer.
+    auto* face = view.findChild<CalculatorView*>();
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->scale(), WorkspaceView::faceScale(442, 900 - 40 - 29));
+    EXPECT_LT(face->scale(), 1.0);
     const QString path = QString::fromStdString(
         (std::filesystem::temp_directory_path() / ("kx57-studio-" + Uuid::random().string() + ".png")).string());
     ASSERT_TRUE(view.grab().save(path, "PNG"));
-    if (const char* keep = std::getenv("KX57_KEEP_GRAB"))
-    {
-        QFile::remove(QString::fromUtf8(keep));
-        QFile::copy(path, QString::fromUtf8(keep));
-    }
+    EXPECT_GT(QFile(path).size(), 0);
     QFile::remove(path);
 }
 
