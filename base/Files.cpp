@@ -1,5 +1,6 @@
 #include "base/Files.h"
 
+#include "base/Unicode.h"
 #include "base/Uuid.h"
 
 #include <cerrno>
@@ -59,7 +60,11 @@ void writeAtomically(const std::filesystem::path& path, std::string_view bytes)
     std::filesystem::path folder = path.parent_path();
     if (folder.empty())
         folder = ".";
-    const std::filesystem::path temporary = folder / ("." + path.filename().string() + "." + Uuid::random().string() + ".tmp");
+    // Only a prefix of the name goes into the temporary's name, so that a
+    // target whose name is near the system's limit can still be written.
+    const std::string name = path.filename().string();
+    const std::string_view stem = Unicode::utf8Prefix(name, 128);
+    const std::filesystem::path temporary = folder / ("." + std::string(stem) + "." + Uuid::random().string() + ".tmp");
 
     Descriptor fd(injected(WriteStep::create) ? -1 : ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (fd.get() < 0)

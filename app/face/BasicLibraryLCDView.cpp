@@ -104,7 +104,16 @@ void BasicLibraryLCDView::paintEvent(QPaintEvent*)
     }
 }
 
-void BasicLibraryLCDView::mousePressEvent(QMouseEvent* event) { event->accept(); }
+void BasicLibraryLCDView::mousePressEvent(QMouseEvent* event)
+{
+    // Rows take their clicks; the rest of the page is the face's, which ends
+    // text editing.
+    const QPointF at = event->position() / scale_;
+    for (const LCDText& item : items())
+        if (item.action && item.rect.contains(at))
+            return event->accept();
+    event->ignore();
+}
 
 void BasicLibraryLCDView::mouseReleaseEvent(QMouseEvent* event)
 {

@@ -185,8 +185,11 @@ void CalculatorView::layoutFace()
         place(x + i * (CalculatorKeyButton::columnWidth + keySpacing), y);
     y += smallColumn + stackSpacing;
 
-    // Editing block: two rows of three beside the pad.
-    const double block = y;
+    // Editing block: two rows of three beside the pad, top-aligned with each
+    // other; together they sit centred in the block's fixed height.
+    const double keysHeight = 2 * smallColumn + keySpacing;
+    const double padHeight = 10 + DirectionPad::diameter;
+    const double block = y + (editingHeight - std::max(keysHeight, padHeight)) / 2;
     for (int row = 0; row < 2; ++row) {
         x = rowStart(3, sidePadding, editingLeftWidth);
         for (int i = 0; i < 3; ++i)
@@ -196,7 +199,7 @@ void CalculatorView::layoutFace()
     const double padWidth = innerWidth - editingLeftWidth - 12;
     padRect_ = QRectF(padLeft + (padWidth - DirectionPad::diameter) / 2, block + 10, DirectionPad::diameter,
                       DirectionPad::diameter);
-    y = block + editingHeight + stackSpacing;
+    y += editingHeight + stackSpacing;
 
     // Key grid.
     for (std::size_t row = 0; row < Keys::rows().size(); ++row) {

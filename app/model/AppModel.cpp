@@ -53,6 +53,7 @@ constexpr std::string_view cellSourceTooLarge = "A cell's source can hold at mos
 constexpr std::string_view functionsFull = "The graph holds at most 100 functions.";
 constexpr std::string_view functionTooLong = "A function can hold at most 4096 bytes.";
 constexpr std::string_view outputCutNote = "\n[Output shortened to fit the notebook's 1,000,000-byte limit.]";
+constexpr std::string_view workspaceCutNote = "\n[Output shortened to keep the notebook within the workspace's 12 MB limit.]";
 constexpr std::string_view programSourceMessage = "Choose TI-BASIC source text (.txt or .tibasic).";
 
 bool isSpaceSeparatorOrTab(char32_t c)
@@ -137,6 +138,48 @@ void fitToNotebook(std::string& output)
         return;
     output = std::string(Unicode::utf8Prefix(output, AppModel::maximumCellOutputBytes - outputCutNote.size()));
     output += outputCutNote;
+}
+
+// Cuts a new output so that the notebook's text (plots are trimmed on their
+// own when saving) stays within what a workspace can store: otherwise every
+// later save, the one on quit included, would fail.
+void fitToWorkspace(const std::vector<NotebookCell>& cells, Uuid id, double duration, bool withPlots, std::string& output)
+{
+    std::size_t rawBytes = output.size();
+    for (const NotebookCell& cell : cells)
+        rawBytes += cell.source.size() + (cell.id == id ? 0 : cell.output.size()) + 256;
+    // JSON escaping at most sextuples a byte: below this bound nothing needs encoding.
+    if (rawBytes * 6 <= NotebookStore::maximumPersistedBytes)
+        return;
+    // Measured as saving measures it once every plot is gone, with the notes
+    // that dropping plots may add.
+    std::vector<NotebookCell> text = cells;
+    for (NotebookCell& cell : text) {
+        if (!cell.plots.empty() && cell.id != id) {
+            cell.output += NotebookStore::olderPlotNote;
+            cell.output += NotebookStore::plotNote;
+        }
+        cell.plots.clear();
+    }
+    const auto it = std::find_if(text.begin(), text.end(), [&](const NotebookCell& c) { return c.id == id; });
+    if (it == text.end())
+        return;
+    it->duration = duration;
+    const std::string notes =
+        withPlots ? std::string(NotebookStore::olderPlotNote) + std::string(NotebookStore::plotNote) : std::string();
+    for (;;) {
+        it->output = output;
+        it->output += notes;
+        const std::size_t size = NotebookStore::encode(text).size();
+        if (size <= NotebookStore::maximumPersistedBytes || output.empty())
+            return;
+        // Each raw byte cut shortens the encoding by at least one byte.
+        const std::size_t over = size - NotebookStore::maximumPersistedBytes + workspaceCutNote.size();
+        const std::size_t keep = output.size() > over ? output.size() - over : 0;
+        output = std::string(Unicode::utf8Prefix(output, keep));
+        if (output.size() + workspaceCutNote.size() <= AppModel::maximumCellOutputBytes && keep > 0)
+            output += workspaceCutNote;
+    }
 }
 
 std::vector<Bytes> fitPlots(std::vector<Bytes> plots)
@@ -1022,9 +1065,10 @@ void AppModel::finishCellRun(Uuid id, CellRunOutcome outcome)
             std::string output = result.output;
             if (result.error)
                 output += "\n" + *result.error;
-            fitToNotebook(output);
+            const double duration = fitDuration(result.duration);
             std::vector<Bytes> plots = fitPlots(std::move(result.plots));
-            double duration = fitDuration(result.duration);
+            fitToNotebook(output);
+            fitToWorkspace(cells_, id, duration, !plots.empty(), output);
             edit(*cell, [&](NotebookCell& c) {
                 c.output = std::move(output);
                 c.plots = plots;

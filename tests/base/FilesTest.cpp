@@ -44,6 +44,11 @@ TEST(Files, AtomicWriteReplacesAndKeepsOldOnEveryFailure)
     EXPECT_EQ(contents(file), "new");
     // A parent that is a regular file cannot hold the temporary.
     EXPECT_THROW(Files::writeAtomically(file / "x", "y"), FileError);
+    // A name near the system's 255-byte limit still leaves room for the temporary.
+    const fs::path longName = dir / (std::string(240, 'n') + ".json");
+    Files::writeAtomically(longName, "long");
+    EXPECT_EQ(contents(longName), "long");
+    fs::remove(longName);
     fs::remove_all(dir);
 }
 

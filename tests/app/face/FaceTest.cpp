@@ -160,6 +160,15 @@ TEST(Face, ClickingAKeyEndsEditingThenPresses)
     EXPECT_FALSE(field->hasFocus());
     EXPECT_EQ(model->expression(), "");
 
+    // So does the program list's empty space below its rows.
+    model->openPrograms();
+    QWidget* library = face->lcd()->screen();
+    ASSERT_NE(library, nullptr);
+    field->setFocus();
+    QTest::mouseClick(library, Qt::LeftButton, {}, QPoint(library->width() / 2, library->height() - 2));
+    EXPECT_FALSE(field->hasFocus());
+    model->setPage(LCDPage::home);
+
     // Scaled, a key still takes its own clicks.
     face->setScale(0.5);
     QTest::mouseClick(face->keyButton("4"), Qt::LeftButton);

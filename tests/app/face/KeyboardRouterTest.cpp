@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -236,6 +237,9 @@ TEST_F(RouterTest, OpenDialogsAndMenusKeepTheirKeys)
     ASSERT_TRUE(KeyboardRouter::dialogOrMenuOpen());
     EXPECT_FALSE(router.handle(physical(Key::down)));
     menu.hide();
+    EXPECT_FALSE(KeyboardRouter::dialogOrMenuOpen());
+    QToolTip::showText(QPoint(10, 10), QStringLiteral("SIN · 2nd: SIN⁻¹"), &window); // a key's tooltip is no menu
+    EXPECT_TRUE(QToolTip::isVisible());
     EXPECT_FALSE(KeyboardRouter::dialogOrMenuOpen());
     EXPECT_TRUE(router.handle(typed("7")));
     EXPECT_EQ(model->expression(), "7");

@@ -181,6 +181,23 @@ TEST_F(Notebook, ResultsTheNotebookCannotStoreAreClamped)
     EXPECT_EQ(model.notice(), std::nullopt);
 }
 
+TEST_F(Notebook, OutputsNeverPushTheNotebookPastWhatAWorkspaceStores)
+{
+    // Thirteen cells of nearly 1,000,000 bytes each encode to more than 12 MB.
+    const std::string nearlyFull(999000, 'y');
+    for (int i = 0; i < 13; ++i) {
+        runner->outcomes.push_back(CellRunOutcome{resultWith(nearlyFull), {}});
+        runToEnd(cellWith("print('y' * 999000)"));
+        ASSERT_EQ(model.notice(), std::nullopt) << "run " << i;
+    }
+    const NotebookCell& last = model.cells().back();
+    const std::string note = "\n[Output shortened to keep the notebook within the workspace's 12 MB limit.]";
+    ASSERT_GT(last.output.size(), note.size());
+    EXPECT_EQ(last.output.substr(last.output.size() - note.size()), note);
+    EXPECT_LE(NotebookStore::encode(model.cells()).size(), NotebookStore::maximumPersistedBytes);
+    EXPECT_EQ(WorkspaceStore::load(folder.workspace()).cells.size(), model.cells().size());
+}
+
 TEST_F(Notebook, RefusalsChangeNothing)
 {
     Uuid blank = cellWith(" \n\t\r\n ");
