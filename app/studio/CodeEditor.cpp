@@ -69,9 +69,22 @@ void CodeEditor::setText(const std::string& text)
     quiet_ = false;
 }
 
+namespace {
+
+// The document's text as typed: the plain-text form would turn no-break
+// spaces into spaces and so change a source the user did not touch there.
+QString documentText(const QTextDocument& document)
+{
+    QString text = document.toRawText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    return text;
+}
+
+} // namespace
+
 std::string CodeEditor::text() const
 {
-    return view_->toPlainText().toStdString();
+    return documentText(*view_->document()).toStdString();
 }
 
 void CodeEditor::setOnTextEdited(std::function<void(const std::string&)> onTextEdited)
@@ -115,7 +128,7 @@ void CodeEditor::setOnRun(std::function<void()> onRun)
 
 void CodeEditor::userEdited()
 {
-    const QString text = view_->toPlainText();
+    const QString text = documentText(*view_->document());
     std::string edited = text.toStdString();
     if (edited == shown_)
         return;

@@ -128,9 +128,19 @@ TEST(CodeEditorView, BindingSeesUserEditsOnlyAndSameTextKeepsTheCaret)
     EXPECT_EQ(view->textCursor().position(), 2);
     EXPECT_TRUE(view->document()->isUndoAvailable());
 
+    // Characters the user did not touch come back as they were.
+    editor.setText("a\u00a0b\u2028c\nd");
+    cursor = view->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    view->setTextCursor(cursor);
+    QTest::keyClicks(view, "e");
+    EXPECT_EQ(edits.back(), "a\u00a0b\u2028c\nde");
+    EXPECT_EQ(editor.text(), "a\u00a0b\u2028c\nde");
+
     // A different text from the owner replaces the shown one without echo.
+    edits.clear();
     editor.setText("x = 10");
-    EXPECT_EQ(edits.size(), 1u);
+    EXPECT_TRUE(edits.empty());
     EXPECT_EQ(editor.text(), "x = 10");
     EXPECT_EQ(documentColourAt(editor, 4), number);
 }
