@@ -241,6 +241,37 @@ bool isWhiteSpace(char32_t scalar) { return u_hasBinaryProperty(static_cast<UCha
 
 bool isAlphabetic(char32_t scalar) { return u_hasBinaryProperty(static_cast<UChar32>(scalar), UCHAR_ALPHABETIC); }
 
+bool isSpaceSeparatorOrTab(char32_t scalar)
+{
+    if (scalar < 0x80)
+        return scalar == ' ' || scalar == '\t';
+    return u_charType(static_cast<UChar32>(scalar)) == U_SPACE_SEPARATOR;
+}
+
+std::string_view trimmed(std::string_view text, bool (*strip)(char32_t))
+{
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        std::size_t next = begin;
+        if (!strip(decodeNext(text, next)))
+            break;
+        begin = next;
+    }
+    std::size_t end = text.size();
+    while (end > begin) {
+        // Step back to the start of the scalar that ends at `end`.
+        std::size_t start = end - 1;
+        while (start > begin && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+            --start;
+        std::size_t probe = start;
+        const char32_t scalar = decodeNext(text, probe);
+        if (probe != end || !strip(scalar))
+            break;
+        end = start;
+    }
+    return text.substr(begin, end - begin);
+}
+
 namespace {
 
 std::string toUtf8(const icu::UnicodeString& s)

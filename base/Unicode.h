@@ -51,6 +51,12 @@ private:
 // Properties of a scalar (for a cluster: of its first scalar).
 bool isWhiteSpace(char32_t scalar);
 bool isAlphabetic(char32_t scalar);
+// A space separator (general category Zs) or the tab: what trimming a line
+// removes, line breaks not included.
+bool isSpaceSeparatorOrTab(char32_t scalar);
+
+// The text without the leading and trailing scalars that `strip` accepts.
+std::string_view trimmed(std::string_view text, bool (*strip)(char32_t));
 
 // Full, locale-independent case mapping.
 std::string lowercased(std::string_view text);

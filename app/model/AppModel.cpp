@@ -56,32 +56,9 @@ constexpr std::string_view outputCutNote = "\n[Output shortened to fit the noteb
 constexpr std::string_view workspaceCutNote = "\n[Output shortened to keep the notebook within the workspace's 12 MB limit.]";
 constexpr std::string_view programSourceMessage = "Choose TI-BASIC source text (.txt or .tibasic).";
 
-bool isSpaceSeparatorOrTab(char32_t c)
-{
-    return c == U'\t' || c == U' ' || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
-}
-
 bool isWhiteSpaceOrLineBreak(char32_t c)
 {
-    return isSpaceSeparatorOrTab(c) || (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
-// The text without leading and trailing scalars that `strip` accepts.
-template <typename Pred>
-std::string_view trimmed(std::string_view text, Pred strip)
-{
-    std::size_t begin = text.size();
-    std::size_t end = 0;
-    for (std::size_t offset = 0; offset < text.size();) {
-        std::size_t start = offset;
-        char32_t c = Unicode::decodeNext(text, offset);
-        if (!strip(c)) {
-            begin = std::min(begin, start);
-            end = offset;
-        }
-    }
-    return begin >= end ? std::string_view{} : text.substr(begin, end - begin);
+    return Unicode::isSpaceSeparatorOrTab(c) || (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
 // A whole decimal integer with an optional sign; absent on anything else or on overflow.
@@ -730,7 +707,7 @@ void AppModel::evaluate()
         submitBasicInput(std::nullopt);
         return;
     }
-    if (trimmed(expression_, isSpaceSeparatorOrTab).empty())
+    if (Unicode::trimmed(expression_, Unicode::isSpaceSeparatorOrTab).empty())
         return;
 
     std::vector<std::string_view> parts;
@@ -748,7 +725,7 @@ void AppModel::evaluate()
             throw UIError::message(std::string(oneStoreArrow));
         value = engine_.evaluate(parts[0], variables_, angleMode_);
         if (parts.size() == 2) {
-            std::string name(trimmed(parts[1], isSpaceSeparatorOrTab));
+            std::string name(Unicode::trimmed(parts[1], Unicode::isSpaceSeparatorOrTab));
             CalculatorVariables::merge(VariableTable{{name, value}}, updated);
         }
     } catch (const std::exception& e) {
@@ -1005,7 +982,7 @@ void AppModel::runCell(Uuid id)
     if (runningCell_)
         return;
     NotebookCell* cell = findCell(id);
-    if (!cell || trimmed(cell->source, isWhiteSpaceOrLineBreak).empty())
+    if (!cell || Unicode::trimmed(cell->source, isWhiteSpaceOrLineBreak).empty())
         return;
     std::string source = cell->source;
 
@@ -1143,7 +1120,7 @@ void AppModel::renameProgram(Uuid id, std::string_view name)
     auto found = std::find_if(library.begin(), library.end(), [&](const TIBasicProgram& p) { return p.id == id; });
     if (found == library.end())
         return;
-    std::string cleaned = Unicode::uppercased(trimmed(name, isWhiteSpaceOrLineBreak));
+    std::string cleaned = Unicode::uppercased(Unicode::trimmed(name, isWhiteSpaceOrLineBreak));
     replaceAll(cleaned, "\u0398", "\u03B8");
     found->name = std::move(cleaned);
     if (!validateLibrary(library))

@@ -60,13 +60,6 @@ private:
     std::vector<std::size_t> offsets_;
 };
 
-bool isSpaceOrTab(char32_t c)
-{
-    if (c < 0x80)
-        return c == ' ' || c == '\t';
-    return u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
-}
-
 bool isLowerCase(char32_t c)
 {
     if (c < 0x80)
@@ -110,9 +103,9 @@ std::string_view trimSpaces(std::string_view text)
     const Chars chars(text);
     std::size_t from = 0;
     std::size_t to = chars.size();
-    while (from < to && isSpaceOrTab(chars.scalar(from)))
+    while (from < to && Unicode::isSpaceSeparatorOrTab(chars.scalar(from)))
         ++from;
-    while (to > from && isSpaceOrTab(chars.scalar(to - 1)))
+    while (to > from && Unicode::isSpaceSeparatorOrTab(chars.scalar(to - 1)))
         --to;
     return chars.slice(from, to);
 }

@@ -20,15 +20,6 @@ bool isLabelCharacter(std::string_view c)
     return (c[0] >= 'A' && c[0] <= 'Z') || (c[0] >= '0' && c[0] <= '9');
 }
 
-// The start of the scalar that ends just before `end`.
-std::size_t previousScalarStart(std::string_view text, std::size_t end)
-{
-    std::size_t start = end - 1;
-    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
-        --start;
-    return start;
-}
-
 // Characters that never join a neighbour into one cluster on their own
 // account (cluster-break class Other, not pictographic): ASCII and the
 // symbols TI-BASIC programs are full of. A boundary between two of them is
@@ -108,33 +99,7 @@ std::string_view Characters::nextSlow()
     return text_.substr(start, position_ - start);
 }
 
-bool isTrimmedSpace(char32_t s)
-{
-    // The Zs category, and the tab.
-    return s == U'\t' || s == U' ' || s == 0x00A0 || s == 0x1680 || (s >= 0x2000 && s <= 0x200A) || s == 0x202F ||
-           s == 0x205F || s == 0x3000;
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        std::size_t next = begin;
-        if (!isTrimmedSpace(Unicode::decodeNext(text, next)))
-            break;
-        begin = next;
-    }
-    std::size_t end = text.size();
-    while (end > begin) {
-        std::size_t start = previousScalarStart(text, end);
-        std::size_t probe = start;
-        const char32_t scalar = Unicode::decodeNext(text, probe);
-        if (probe != end || !isTrimmedSpace(scalar))
-            break;
-        end = start;
-    }
-    return text.substr(begin, end - begin);
-}
+std::string_view trimmed(std::string_view text) { return Unicode::trimmed(text, Unicode::isSpaceSeparatorOrTab); }
 
 std::vector<std::string> split(std::string_view text, std::string_view separator, bool parentheses)
 {
