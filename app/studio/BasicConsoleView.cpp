@@ -1,5 +1,7 @@
 #include "app/studio/BasicConsoleView.h"
 
+#include "app/face/StatusDot.h"
+
 #include "app/face/Fonts.h"
 #include "app/face/Palette.h"
 #include "app/face/SectionEyebrow.h"
@@ -43,33 +45,6 @@ std::optional<TIBasicInput> waitingRequest(const AppModel& model)
     return model.basicStatus().input();
 }
 
-// The status dot: a 6-point circle.
-class StatusDot : public QWidget {
-public:
-    StatusDot() { setFixedSize(6, 6); }
-    void setColour(const QColor& colour)
-    {
-        if (colour == colour_)
-            return;
-        colour_ = colour;
-        update();
-    }
-    QColor colour() const { return colour_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colour_);
-        painter.drawEllipse(QRectF(0, 0, 6, 6));
-    }
-
-private:
-    QColor colour_;
-};
-
 } // namespace
 
 BasicConsoleView::BasicConsoleView(AppModel& model, QWidget* parent)
@@ -88,7 +63,7 @@ BasicConsoleView::BasicConsoleView(AppModel& model, QWidget* parent)
     // Status row.
     auto* statusRow = new QHBoxLayout;
     statusRow->setSpacing(7);
-    dot_ = new StatusDot;
+    dot_ = new StatusDot(6, QColor(117, 139, 112));
     statusRow->addWidget(dot_, 0, Qt::AlignVCenter);
     status_ = new SectionEyebrow(QString());
     status_->setObjectName("status");
@@ -205,7 +180,7 @@ void BasicConsoleView::refresh()
     const auto& error = model_.basicError();
     const std::string& output = model_.basicOutput();
 
-    static_cast<StatusDot*>(dot_)->setColour(error ? Palette::orange() : QColor(117, 139, 112));
+    dot_->setColour(error ? Palette::orange() : QColor(117, 139, 112));
     status_->setEyebrowText(QString::fromStdString(model_.basicStatusLabel()));
     nameLine_->setText(lineCaption());
     nameLine_->setVisible(!model_.basicProgramName().empty());

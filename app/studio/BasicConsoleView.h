@@ -18,6 +18,7 @@ namespace kx57 {
 
 class AppModel;
 class SectionEyebrow;
+class StatusDot;
 
 // The run console under the TI-BASIC editor: status, output, error, and the
 // answer row for Input, Prompt, Menu and Pause. Moves the keyboard focus into
@@ -73,7 +74,7 @@ private:
     bool inputFocused_ = false;
     std::optional<TIBasicInput> request_;
 
-    QWidget* dot_ = nullptr;
+    StatusDot* dot_ = nullptr;
     SectionEyebrow* status_ = nullptr;
     QLabel* nameLine_ = nullptr;
     QLabel* placeholder_ = nullptr;

@@ -1,5 +1,7 @@
 #include "app/studio/WorkspaceView.h"
 
+#include "app/face/StatusDot.h"
+
 #include "app/face/CalculatorView.h"
 #include "app/face/Fonts.h"
 #include "app/face/Palette.h"
@@ -54,33 +56,6 @@ QLabel* textLabel(const QString& text, const QFont& font, const QColor& colour, 
     label->setPalette(palette);
     return label;
 }
-
-// A filled circle of a fixed size.
-class Dot : public QWidget {
-public:
-    Dot(int size, QColor colour, QWidget* parent) : QWidget(parent), colour_(colour) { setFixedSize(size, size); }
-    void setColour(const QColor& colour)
-    {
-        if (colour_ == colour)
-            return;
-        colour_ = colour;
-        update();
-    }
-    QColor colour() const { return colour_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colour_);
-        painter.drawEllipse(rect());
-    }
-
-private:
-    QColor colour_;
-};
 
 // A rectangle of one colour: rules and dividers.
 QWidget* rule(QWidget* parent, bool vertical)
@@ -232,7 +207,7 @@ QAbstractButton* WorkspaceView::tabButton(StudioTab tab) const
 
 QColor WorkspaceView::pythonDotColour() const
 {
-    return static_cast<Dot*>(pythonDot_)->colour();
+    return pythonDot_->colour();
 }
 
 QString WorkspaceView::statusText() const
@@ -288,7 +263,7 @@ QWidget* WorkspaceView::makeCalculatorColumn()
     footerLayout->setContentsMargins(0, 0, 0, 0);
     footerLayout->setSpacing(7);
     footerLayout->addStretch(1);
-    footerLayout->addWidget(new Dot(5, QColor(117, 139, 112), footer));
+    footerLayout->addWidget(new StatusDot(5, QColor(117, 139, 112), footer));
     footerLayout->addWidget(
         textLabel(QStringLiteral("LOCAL. PERSONAL. LIMITLESS."), monoFont(8, QFont::Medium, 1.5), Palette::muted(), footer));
     footerLayout->addStretch(1);
@@ -333,7 +308,7 @@ QWidget* WorkspaceView::makeStudioHeader()
     auto* badge = new QHBoxLayout;
     badge->setSpacing(5);
     badge->addStretch(1);
-    auto* dot = new Dot(6, QColor(123, 148, 117), header);
+    auto* dot = new StatusDot(6, QColor(123, 148, 117), header);
     pythonDot_ = dot;
     badge->addWidget(dot);
     badge->addWidget(textLabel(QStringLiteral("LOCAL PYTHON"), monoFont(9, QFont::DemiBold, 1), Palette::ink(), header));
@@ -414,7 +389,7 @@ void WorkspaceView::refresh()
     if (shownTab_ != model_.studioTab())
         showTab(model_.studioTab());
 
-    static_cast<Dot*>(pythonDot_)->setColour(model_.runningCell() ? Palette::orange() : QColor(123, 148, 117));
+    pythonDot_->setColour(model_.runningCell() ? Palette::orange() : QColor(123, 148, 117));
 
     QString status;
     if (model_.basicStatus().isActive())

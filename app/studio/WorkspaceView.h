@@ -16,6 +16,7 @@ class QLabel;
 namespace kx57 {
 
 class AppModel;
+class StatusDot;
 
 // The window's root view: the calculator column, and beside it (while the
 // studio is shown) the scientific studio with its tab bar, the selected tab's
@@ -65,7 +66,7 @@ private:
     QWidget* contentHost_ = nullptr;
     QWidget* content_ = nullptr;
     std::optional<StudioTab> shownTab_;
-    QWidget* pythonDot_ = nullptr;
+    StatusDot* pythonDot_ = nullptr;
     QLabel* status_ = nullptr;
     QPointer<QMessageBox> alert_;
     std::optional<bool> shownStudio_;
