@@ -2,6 +2,7 @@
 
 #include "app/face/Fonts.h"
 #include "app/face/Palette.h"
+#include "app/face/Styling.h"
 #include "base/Unicode.h"
 
 namespace kx57 {
@@ -9,9 +10,7 @@ namespace kx57 {
 SectionEyebrow::SectionEyebrow(const QString& text, QWidget* parent) : QLabel(parent)
 {
     setFont(Fonts::tracked(Fonts::mono(10, QFont::DemiBold), 1.8));
-    QPalette colors = palette();
-    colors.setColor(QPalette::WindowText, Palette::muted());
-    setPalette(colors);
+    Styling::setTextColour(this, Palette::muted());
     setTextFormat(Qt::PlainText);
     setEyebrowText(text);
 }

@@ -6,6 +6,7 @@
 #include "app/face/Palette.h"
 #include "app/face/SectionEyebrow.h"
 #include "app/face/StudioButtonStyle.h"
+#include "app/face/Styling.h"
 #include "app/face/Symbols.h"
 #include "app/model/AppModel.h"
 
@@ -29,14 +30,6 @@ namespace {
 
 constexpr int choiceMinimumWidth = 110;
 constexpr int choiceSpacing = 7;
-
-void setTextColour(QWidget* widget, const QColor& colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::Text, colour);
-    widget->setPalette(palette);
-}
 
 std::optional<TIBasicInput> waitingRequest(const AppModel& model)
 {
@@ -72,7 +65,7 @@ BasicConsoleView::BasicConsoleView(AppModel& model, QWidget* parent)
     nameLine_ = new QLabel;
     nameLine_->setObjectName("nameLine");
     nameLine_->setFont(Fonts::mono(10));
-    setTextColour(nameLine_, Palette::muted());
+    Styling::setTextColour(nameLine_, Palette::muted());
     statusRow->addWidget(nameLine_, 0, Qt::AlignVCenter);
     stack->addLayout(statusRow);
 
@@ -80,7 +73,7 @@ BasicConsoleView::BasicConsoleView(AppModel& model, QWidget* parent)
     placeholder_->setObjectName("placeholder");
     placeholder_->setFont(Fonts::system(11));
     placeholder_->setWordWrap(true);
-    setTextColour(placeholder_, Palette::muted());
+    Styling::setTextColour(placeholder_, Palette::muted());
     stack->addWidget(placeholder_);
 
     output_ = new QPlainTextEdit;
@@ -100,7 +93,7 @@ BasicConsoleView::BasicConsoleView(AppModel& model, QWidget* parent)
     error_->setWordWrap(true);
     error_->setTextFormat(Qt::PlainText);
     error_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    setTextColour(error_, Palette::orange());
+    Styling::setTextColour(error_, Palette::orange());
     stack->addWidget(error_);
 
     // Input row for Input and Prompt.
@@ -162,7 +155,7 @@ BasicConsoleView::BasicConsoleView(AppModel& model, QWidget* parent)
     hint_->setObjectName("stopHint");
     hint_->setFont(Fonts::system(10));
     hint_->setWordWrap(true);
-    setTextColour(hint_, Palette::muted());
+    Styling::setTextColour(hint_, Palette::muted());
     stack->addWidget(hint_);
 
     // The first request seen is the starting point, not a change.

@@ -2,6 +2,7 @@
 
 #include "app/face/Fonts.h"
 #include "app/face/Palette.h"
+#include "app/face/Styling.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,9 +29,7 @@ BasicRenameSheet::BasicRenameSheet(const QString& name, QWidget* parent)
     auto* rule = new QLabel("Use up to eight letters or digits, starting with a letter.");
     rule->setFont(Fonts::system(12));
     rule->setWordWrap(true);
-    QPalette ruleColours = rule->palette();
-    ruleColours.setColor(QPalette::WindowText, Palette::muted());
-    rule->setPalette(ruleColours);
+    Styling::setTextColour(rule, Palette::muted());
     stack->addWidget(rule);
 
     field_ = new QLineEdit(name);

@@ -3,6 +3,7 @@
 #include "app/face/Fonts.h"
 #include "app/face/Palette.h"
 #include "app/face/StudioButtonStyle.h"
+#include "app/face/Styling.h"
 #include "app/face/Symbols.h"
 #include "app/model/AppModel.h"
 #include "app/studio/BasicConsoleView.h"
@@ -34,15 +35,6 @@ namespace {
 
 constexpr int libraryWidth = 135;
 constexpr std::size_t libraryLimit = 100;
-
-void setTextColour(QWidget* widget, const QColor& colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::ButtonText, colour);
-    palette.setColor(QPalette::Text, colour);
-    widget->setPalette(palette);
-}
 
 QFrame* hairline(Qt::Orientation orientation)
 {
@@ -220,7 +212,7 @@ BasicStudioView::BasicStudioView(AppModel& model, QWidget* parent)
     headerLayout->addStretch(1);
     runHint_ = new QLabel("\u21E7\u21A9");
     runHint_->setFont(Fonts::mono(11));
-    setTextColour(runHint_, Palette::muted());
+    Styling::setTextColour(runHint_, Palette::muted());
     headerLayout->addWidget(runHint_, 0, Qt::AlignVCenter);
     run_ = StudioButtonStyle::button("Run", true, nullptr, "play.fill");
     run_->setObjectName("run");
@@ -263,15 +255,15 @@ BasicStudioView::BasicStudioView(AppModel& model, QWidget* parent)
     auto* footerRow = new QHBoxLayout;
     auto* language = new QLabel("TI-BASIC");
     language->setFont(Fonts::tracked(Fonts::mono(9, QFont::DemiBold), 1));
-    setTextColour(language, Palette::orange());
+    Styling::setTextColour(language, Palette::orange());
     footerRow->addWidget(language);
     auto* dot = new QLabel("\u00B7");
-    setTextColour(dot, Palette::muted());
+    Styling::setTextColour(dot, Palette::muted());
     footerRow->addWidget(dot);
     size_ = new QLabel;
     size_->setObjectName("size");
     size_->setFont(Fonts::mono(9));
-    setTextColour(size_, Palette::muted());
+    Styling::setTextColour(size_, Palette::muted());
     footerRow->addWidget(size_);
     footerRow->addStretch(1);
     auto* syntax = plainButton("Syntax", "questionmark.circle", 10, Palette::muted());
@@ -285,7 +277,7 @@ BasicStudioView::BasicStudioView(AppModel& model, QWidget* parent)
     reference_->setFont(Fonts::mono(10));
     reference_->setWordWrap(true);
     reference_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    setTextColour(reference_, Palette::muted());
+    Styling::setTextColour(reference_, Palette::muted());
     reference_->hide();
     footerLayout->addWidget(reference_);
     column->addWidget(footer);
@@ -322,7 +314,7 @@ QWidget* BasicStudioView::makeHeader()
     titles->addWidget(title);
     auto* subtitle = new QLabel("The language you remember, with room to think.");
     subtitle->setFont(Fonts::system(11));
-    setTextColour(subtitle, Palette::muted());
+    Styling::setTextColour(subtitle, Palette::muted());
     titles->addWidget(subtitle);
     layout->addLayout(titles);
     layout->addSpacing(8);
@@ -356,7 +348,7 @@ QWidget* BasicStudioView::makeLibrary()
     headerRow->setContentsMargins(14, 14, 14, 14);
     auto* caption = new QLabel("PROGRAMS");
     caption->setFont(Fonts::tracked(Fonts::mono(9, QFont::DemiBold), 1));
-    setTextColour(caption, Palette::muted());
+    Styling::setTextColour(caption, Palette::muted());
     headerRow->addWidget(caption);
     headerRow->addStretch(1);
     newProgram_ = plainButton(QString(), "plus", 12, Palette::ink());
@@ -408,7 +400,7 @@ QWidget* BasicStudioView::makeEmptyState()
     stack->addWidget(title, 0, Qt::AlignHCenter);
     auto* subtitle = new QLabel("Create a program or open a source file.");
     subtitle->setFont(Fonts::system(12));
-    setTextColour(subtitle, Palette::muted());
+    Styling::setTextColour(subtitle, Palette::muted());
     stack->addWidget(subtitle, 0, Qt::AlignHCenter);
     auto* create = StudioButtonStyle::button("New program", true, nullptr, "plus");
     create->setObjectName("emptyNewProgram");

@@ -5,6 +5,7 @@
 #include "app/face/PlotCanvas.h"
 #include "app/face/SectionEyebrow.h"
 #include "app/face/StudioButtonStyle.h"
+#include "app/face/Styling.h"
 #include "app/face/Symbols.h"
 #include "app/model/AppModel.h"
 #include "app/studio/ValueTableView.h"
@@ -25,14 +26,6 @@
 namespace kx57 {
 
 namespace {
-
-void setTextColour(QWidget* widget, const QColor& colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::ButtonText, colour);
-    widget->setPalette(palette);
-}
 
 QPushButton* symbolButton(const char* symbol, const char* name, const QString& tooltip)
 {
@@ -114,7 +107,7 @@ GraphStudioView::GraphStudioView(AppModel& model, QWidget* parent)
     hint_->setObjectName("hint");
     hint_->setFont(Fonts::system(11));
     hint_->setWordWrap(true);
-    setTextColour(hint_, Palette::muted());
+    Styling::setTextColour(hint_, Palette::muted());
     stack->addWidget(hint_);
     stack->addStretch(1);
 
@@ -164,7 +157,7 @@ void GraphStudioView::rebuildPlotArea()
         auto* tools = new QHBoxLayout;
         auto* caption = new QLabel("DRAG TO TRACE");
         caption->setFont(Fonts::tracked(Fonts::mono(9, QFont::Medium), 1));
-        setTextColour(caption, Palette::muted());
+        Styling::setTextColour(caption, Palette::muted());
         tools->addWidget(caption, 0, Qt::AlignVCenter);
         tools->addStretch(1);
         auto* zoomIn = symbolButton("plus.magnifyingglass", "zoomIn", "Zoom in");

@@ -4,6 +4,7 @@
 #include "app/face/Palette.h"
 #include "app/face/SectionEyebrow.h"
 #include "app/face/StudioButtonStyle.h"
+#include "app/face/Styling.h"
 #include "app/model/AppModel.h"
 
 #include <QHBoxLayout>
@@ -21,16 +22,6 @@ namespace kx57 {
 
 namespace {
 
-
-QLabel* makeLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
-{
-    auto* result = new QLabel(text, parent);
-    result->setFont(font);
-    QPalette palette = result->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    result->setPalette(palette);
-    return result;
-}
 
 // A white card with rounded corners.
 class Card : public QWidget {
@@ -75,9 +66,9 @@ HistoryView::HistoryView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     stack->setContentsMargins(25, 25, 25, 25);
     stack->setSpacing(18);
     stack->addWidget(new SectionEyebrow(QStringLiteral("Calculation tape"), content));
-    stack->addWidget(makeLabel(QStringLiteral("Keep your train of thought."), Fonts::serif(25, QFont::Medium),
+    stack->addWidget(Styling::label(QStringLiteral("Keep your train of thought."), Fonts::serif(25, QFont::Medium),
                                Palette::ink(), content));
-    empty_ = makeLabel(QStringLiteral("Your calculations will collect here. Click any entry to bring it back to the "
+    empty_ = Styling::label(QStringLiteral("Your calculations will collect here. Click any entry to bring it back to the "
                                   "calculator."),
                    Fonts::system(13), Palette::muted(), content);
     empty_->setWordWrap(true);
@@ -148,8 +139,8 @@ void HistoryView::makeRow(const HistoryEntry& entry)
     row->setContentsMargins(16, 16, 16, 16);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(9);
-    auto* expression = makeLabel(QString::fromStdString(entry.expression), Fonts::mono(14), Palette::ink(), card);
-    auto* result = makeLabel(QString::fromStdString(entry.result), Fonts::rounded(23, QFont::Medium),
+    auto* expression = Styling::label(QString::fromStdString(entry.expression), Fonts::mono(14), Palette::ink(), card);
+    auto* result = Styling::label(QString::fromStdString(entry.result), Fonts::rounded(23, QFont::Medium),
                              Palette::orange(), card);
     expression->setTextFormat(Qt::PlainText);
     result->setTextFormat(Qt::PlainText);

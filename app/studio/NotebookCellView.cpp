@@ -4,6 +4,7 @@
 #include "app/face/Palette.h"
 #include "app/face/SectionEyebrow.h"
 #include "app/face/StudioButtonStyle.h"
+#include "app/face/Styling.h"
 #include "app/face/Symbols.h"
 #include "app/model/AppModel.h"
 #include "app/studio/CodeEditor.h"
@@ -31,17 +32,6 @@ namespace {
 
 const QColor editorBackground(252, 251, 248);
 const QColor outputBackground(238, 239, 233);
-
-QLabel* makeLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
 
 // A band of the card. The card paints the bands' colours itself, clipped to
 // its rounded shape, so that no band pokes out at the corners.
@@ -186,14 +176,14 @@ NotebookCellView::NotebookCellView(AppModel& model, Uuid id, int number, QWidget
     auto* header = new QHBoxLayout(header_);
     header->setContentsMargins(12, 9, 12, 9);
     header->setSpacing(7);
-    numberLabel_ = makeLabel(QString(), Fonts::mono(11, QFont::DemiBold), Palette::orange(), header_);
+    numberLabel_ = Styling::label(QString(), Fonts::mono(11, QFont::DemiBold), Palette::orange(), header_);
     header->addWidget(numberLabel_);
-    header->addWidget(makeLabel(QStringLiteral("PYTHON"), Fonts::tracked(Fonts::mono(9, QFont::Medium), 1),
+    header->addWidget(Styling::label(QStringLiteral("PYTHON"), Fonts::tracked(Fonts::mono(9, QFont::Medium), 1),
                                 Palette::muted(), header_));
     header->addStretch(1);
-    duration_ = makeLabel(QString(), Fonts::mono(10), Palette::muted(), header_);
+    duration_ = Styling::label(QString(), Fonts::mono(10), Palette::muted(), header_);
     header->addWidget(duration_);
-    header->addWidget(makeLabel(QString::fromUtf8("⇧↩"), Fonts::mono(11), Palette::muted(), header_));
+    header->addWidget(Styling::label(QString::fromUtf8("⇧↩"), Fonts::mono(11), Palette::muted(), header_));
     auto* run = StudioButtonStyle::button(QStringLiteral("Run"), true, header_, "play.fill");
     connect(run, &QPushButton::clicked, this, &NotebookCellView::runOrStop);
     header->addWidget(run);
@@ -249,11 +239,7 @@ NotebookCellView::NotebookCellView(AppModel& model, Uuid id, int number, QWidget
     outputText_ = new OutputText(output_);
     outputText_->setFont(Fonts::mono(12));
     outputText_->setTextFormat(Qt::PlainText);
-    {
-        QPalette palette = outputText_->palette();
-        palette.setColor(QPalette::WindowText, Palette::ink());
-        outputText_->setPalette(palette);
-    }
+    Styling::setTextColour(outputText_, Palette::ink());
     outputText_->setWordWrap(true);
     outputText_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     outputText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -4,6 +4,7 @@
 #include "app/face/Palette.h"
 #include "app/face/SectionEyebrow.h"
 #include "app/face/StudioButtonStyle.h"
+#include "app/face/Styling.h"
 #include "app/face/Symbols.h"
 #include "app/model/AppModel.h"
 #include "app/studio/NotebookCellView.h"
@@ -33,17 +34,6 @@ namespace kx57 {
 namespace {
 
 const QColor hintBackground(236, 237, 228);
-
-QLabel* makeLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
 
 QLabel* symbolLabel(const char* name, double size, const QColor& colour, QWidget* parent)
 {
@@ -238,9 +228,9 @@ NotebookView::NotebookView(AppModel& model, QWidget* parent) : QWidget(parent), 
     auto* intro = new QVBoxLayout(intro_);
     intro->setContentsMargins(0, 0, 0, 1);
     intro->setSpacing(7);
-    intro->addWidget(makeLabel(QStringLiteral("Small keys. Big possibilities."), Fonts::serif(22, QFont::Medium),
+    intro->addWidget(Styling::label(QStringLiteral("Small keys. Big possibilities."), Fonts::serif(22, QFont::Medium),
                                Palette::ink(), intro_));
-    intro->addWidget(makeLabel(QStringLiteral("Bring your calculations into Python. Follow an idea further."),
+    intro->addWidget(Styling::label(QStringLiteral("Bring your calculations into Python. Follow an idea further."),
                                Fonts::system(12), Palette::muted(), intro_));
     cellsLayout_->addWidget(intro_);
 
@@ -255,9 +245,9 @@ NotebookView::NotebookView(AppModel& model, QWidget* parent) : QWidget(parent), 
     hintRow->addWidget(symbolLabel("arrow.left.arrow.right", 13, Palette::orange(), hint), 0, Qt::AlignTop);
     auto* hintTexts = new QVBoxLayout;
     hintTexts->setSpacing(5);
-    hintTexts->addWidget(makeLabel(QStringLiteral("Two instruments. One workspace."),
+    hintTexts->addWidget(Styling::label(QStringLiteral("Two instruments. One workspace."),
                                    Fonts::system(12, QFont::Medium), Palette::ink(), hint));
-    auto* hintText = makeLabel(QStringLiteral("Read keypad variables with calc['Ans']. Send a scalar back with "
+    auto* hintText = Styling::label(QStringLiteral("Read keypad variables with calc['Ans']. Send a scalar back with "
                                               "send_to_calculator('A', value)."),
                                Fonts::system(11), Palette::muted(), hint);
     hintText->setWordWrap(true);
@@ -290,7 +280,7 @@ QWidget* NotebookView::makeToolbar()
     row->setContentsMargins(25, 15, 25, 15);
     row->setSpacing(7);
     row->addWidget(symbolLabel("doc.text", 13, Palette::muted(), bar));
-    row->addWidget(makeLabel(QStringLiteral("Explorations"), Fonts::system(12, QFont::Medium), Palette::ink(), bar));
+    row->addWidget(Styling::label(QStringLiteral("Explorations"), Fonts::system(12, QFont::Medium), Palette::ink(), bar));
     row->addStretch(1);
 
     examples_ = new QToolButton(bar);
@@ -340,7 +330,7 @@ QWidget* NotebookView::makeInspector()
     headerRow->addWidget(chevron_);
     headerRow->addWidget(new SectionEyebrow(QStringLiteral("Variable inspector"), header));
     headerRow->addStretch(1);
-    count_ = makeLabel(QString(), Fonts::system(10), Palette::muted(), header);
+    count_ = Styling::label(QString(), Fonts::system(10), Palette::muted(), header);
     headerRow->addWidget(count_);
     for (QWidget* child : header->findChildren<QWidget*>())
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -354,10 +344,10 @@ QWidget* NotebookView::makeInspector()
     emptyBody_ = new QWidget(panel);
     auto* emptyRow = new QHBoxLayout(emptyBody_);
     emptyRow->setContentsMargins(25, 0, 25, 17);
-    emptyRow->addWidget(makeLabel(QStringLiteral("Run a cell to inspect its variables."), Fonts::system(11),
+    emptyRow->addWidget(Styling::label(QStringLiteral("Run a cell to inspect its variables."), Fonts::system(11),
                                   Palette::muted(), emptyBody_));
     emptyRow->addStretch(1);
-    answer_ = makeLabel(QString(), Fonts::mono(10), Palette::orange(), emptyBody_);
+    answer_ = Styling::label(QString(), Fonts::mono(10), Palette::orange(), emptyBody_);
     emptyRow->addWidget(answer_);
     stack->addWidget(emptyBody_);
 
@@ -498,12 +488,12 @@ void NotebookView::refreshInspector()
         auto* row = new QWidget(rows);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        auto* name = makeLabel(QString::fromStdString(variable.name), Fonts::mono(11, QFont::DemiBold),
+        auto* name = Styling::label(QString::fromStdString(variable.name), Fonts::mono(11, QFont::DemiBold),
                                Palette::ink(), row);
         name->setFixedWidth(95);
         name->setWordWrap(true);
         name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        auto* type = makeLabel(QString::fromStdString(variable.type), Fonts::mono(10), Palette::muted(), row);
+        auto* type = Styling::label(QString::fromStdString(variable.type), Fonts::mono(10), Palette::muted(), row);
         type->setFixedWidth(80);
         type->setWordWrap(true);
         type->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -4,6 +4,7 @@
 #include "app/face/Palette.h"
 #include "app/face/SectionEyebrow.h"
 #include "app/face/StudioButtonStyle.h"
+#include "app/face/Styling.h"
 #include "app/model/AppModel.h"
 #include "app/model/UIError.h"
 #include "app/studio/WindowEditor.h"
@@ -145,9 +146,7 @@ StatisticsView::StatisticsView(AppModel& model, QWidget* parent)
                              "for linear regression.");
     intro->setFont(Fonts::system(12));
     intro->setWordWrap(true);
-    QPalette introColours = intro->palette();
-    introColours.setColor(QPalette::WindowText, Palette::muted());
-    intro->setPalette(introColours);
+    Styling::setTextColour(intro, Palette::muted());
     stack->addWidget(intro);
 
     stack->addWidget(listEditor("L1 \u00B7 x values", true));

@@ -4,6 +4,7 @@
 #include "app/face/Palette.h"
 #include "app/face/SectionEyebrow.h"
 #include "app/face/StudioButtonStyle.h"
+#include "app/face/Styling.h"
 #include "app/model/AppModel.h"
 
 #include <QHBoxLayout>
@@ -118,9 +119,7 @@ QWidget* WindowEditor::field(const QString& label, int bound)
     stack->setSpacing(4);
     auto* caption = new QLabel(label);
     caption->setFont(Fonts::system(10));
-    QPalette captionColours = caption->palette();
-    captionColours.setColor(QPalette::WindowText, Palette::muted());
-    caption->setPalette(captionColours);
+    Styling::setTextColour(caption, Palette::muted());
     stack->addWidget(caption);
 
     auto* edit = new QLineEdit;

@@ -6,6 +6,7 @@
 #include "app/face/Fonts.h"
 #include "app/face/Palette.h"
 #include "app/face/SectionEyebrow.h"
+#include "app/face/Styling.h"
 #include "app/face/Symbols.h"
 #include "app/model/AppModel.h"
 #include "app/studio/BasicStudioView.h"
@@ -45,16 +46,6 @@ QFont monoFont(double size, QFont::Weight weight = QFont::Normal, double trackin
 QFont serifFont(double size, QFont::Weight weight, double tracking)
 {
     return Fonts::tracked(Fonts::serif(size, weight), tracking);
-}
-
-QLabel* textLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
 }
 
 // A rectangle of one colour: rules and dividers.
@@ -239,7 +230,7 @@ QWidget* WorkspaceView::makeCalculatorColumn()
     auto* headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(27, 0, 27, 0);
     headerLayout->addWidget(
-        textLabel(QStringLiteral("THE ORIGINAL, REIMAGINED"), monoFont(9, QFont::DemiBold, 1.6), Palette::muted(), header));
+        Styling::label(QStringLiteral("THE ORIGINAL, REIMAGINED"), monoFont(9, QFont::DemiBold, 1.6), Palette::muted(), header));
     headerLayout->addStretch(1);
     auto* toggle = new QToolButton(header);
     toggle->setAutoRaise(true);
@@ -265,7 +256,7 @@ QWidget* WorkspaceView::makeCalculatorColumn()
     footerLayout->addStretch(1);
     footerLayout->addWidget(new StatusDot(5, QColor(117, 139, 112), footer));
     footerLayout->addWidget(
-        textLabel(QStringLiteral("LOCAL. PERSONAL. LIMITLESS."), monoFont(8, QFont::Medium, 1.5), Palette::muted(), footer));
+        Styling::label(QStringLiteral("LOCAL. PERSONAL. LIMITLESS."), monoFont(8, QFont::Medium, 1.5), Palette::muted(), footer));
     footerLayout->addStretch(1);
     layout->addWidget(footer);
     return column;
@@ -299,7 +290,7 @@ QWidget* WorkspaceView::makeStudioHeader()
     auto* titles = new QVBoxLayout;
     titles->setSpacing(5);
     titles->addWidget(new SectionEyebrow(QStringLiteral("Beyond the screen"), header));
-    titles->addWidget(textLabel(QStringLiteral("Scientific studio"), serifFont(28, QFont::Medium, -0.5), Palette::ink(), header));
+    titles->addWidget(Styling::label(QStringLiteral("Scientific studio"), serifFont(28, QFont::Medium, -0.5), Palette::ink(), header));
     layout->addLayout(titles);
     layout->addStretch(1);
 
@@ -311,9 +302,9 @@ QWidget* WorkspaceView::makeStudioHeader()
     auto* dot = new StatusDot(6, QColor(123, 148, 117), header);
     pythonDot_ = dot;
     badge->addWidget(dot);
-    badge->addWidget(textLabel(QStringLiteral("LOCAL PYTHON"), monoFont(9, QFont::DemiBold, 1), Palette::ink(), header));
+    badge->addWidget(Styling::label(QStringLiteral("LOCAL PYTHON"), monoFont(9, QFont::DemiBold, 1), Palette::ink(), header));
     python->addLayout(badge);
-    auto* libraries = textLabel(QString::fromUtf8("NumPy · SymPy · Matplotlib"), sansFont(10), Palette::muted(), header);
+    auto* libraries = Styling::label(QString::fromUtf8("NumPy · SymPy · Matplotlib"), sansFont(10), Palette::muted(), header);
     libraries->setAlignment(Qt::AlignRight);
     python->addWidget(libraries);
     layout->addLayout(python);
@@ -352,11 +343,11 @@ QWidget* WorkspaceView::makeStatusBar()
     link->setPixmap(Symbols::pixmap("link", 13, Palette::orange()));
     layout->addWidget(link);
     layout->addWidget(
-        textLabel(QString::fromUtf8("Calculator ↔ TI-BASIC ↔ Python"), sansFont(10, QFont::Medium), Palette::ink(), bar));
+        Styling::label(QString::fromUtf8("Calculator ↔ TI-BASIC ↔ Python"), sansFont(10, QFont::Medium), Palette::ink(), bar));
     layout->addStretch(1);
-    status_ = textLabel(QString(), sansFont(10), Palette::muted(), bar);
+    status_ = Styling::label(QString(), sansFont(10), Palette::muted(), bar);
     layout->addWidget(status_);
-    layout->addWidget(textLabel(QString::fromUtf8("KX–57"), monoFont(10, QFont::Bold), Palette::muted(), bar));
+    layout->addWidget(Styling::label(QString::fromUtf8("KX–57"), monoFont(10, QFont::Bold), Palette::muted(), bar));
     outer->addLayout(layout, 1);
     return bar;
 }
