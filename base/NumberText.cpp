@@ -28,8 +28,8 @@ std::optional<double> parseDouble(std::string_view text)
 {
     if (text.empty() || text.size() > 4096)
         return std::nullopt;
-    // strtod skips leading white space and accepts hex, inf and nan; a literal
-    // here is only digits, one point and an exponent.
+    // strtod accepts hex, inf and nan too; a literal here is only digits, one
+    // point and an exponent.
     const char first = text.front();
     if (!(first == '.' || first == '+' || first == '-' || (first >= '0' && first <= '9')))
         return std::nullopt;
@@ -38,6 +38,14 @@ std::optional<double> parseDouble(std::string_view text)
         if (!ok)
             return std::nullopt;
     }
+    return parseWholeText(text);
+}
+
+std::optional<double> parseWholeText(std::string_view text)
+{
+    // strtod skips leading white space; a text that starts with it is no number.
+    if (text.empty() || text.front() == ' ' || (text.front() >= '\t' && text.front() <= '\r'))
+        return std::nullopt;
     const std::string copy(text);
     char* end = nullptr;
     const double value = strtod_l(copy.c_str(), &end, cLocale());

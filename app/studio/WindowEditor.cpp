@@ -6,6 +6,7 @@
 #include "app/face/StudioButtonStyle.h"
 #include "app/face/Styling.h"
 #include "app/model/AppModel.h"
+#include "base/NumberText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,10 +15,7 @@
 #include <QVBoxLayout>
 
 #include <charconv>
-#include <clocale>
 #include <cmath>
-#include <cstdlib>
-#include <locale.h>
 
 namespace kx57 {
 
@@ -26,31 +24,9 @@ namespace {
 constexpr const char* invalidNumbers = "Enter four finite numbers.";
 constexpr const char* invalidBounds = "Minimum bounds must be smaller than maximum bounds.";
 
-locale_t posixLocale()
-{
-    static const locale_t locale = newlocale(LC_ALL_MASK, "POSIX", static_cast<locale_t>(nullptr));
-    return locale;
-}
-
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 } // namespace
 
-std::optional<double> WindowEditor::parseNumber(std::string_view text)
-{
-    // strtod would skip leading white space; a field that starts with it is no number.
-    if (text.empty() || isSpace(text.front()))
-        return std::nullopt;
-    const std::string copy(text);
-    char* end = nullptr;
-    const double value = strtod_l(copy.c_str(), &end, posixLocale());
-    if (end != copy.c_str() + copy.size())
-        return std::nullopt;
-    return value;
-}
+std::optional<double> WindowEditor::parseNumber(std::string_view text) { return NumberText::parseWholeText(text); }
 
 std::string WindowEditor::canonicalText(double value)
 {

@@ -34,6 +34,12 @@ TEST(NumberText, LocaleFreeGeneralAndParse)
     EXPECT_EQ(NumberText::parseDouble(".5"), 0.5);
     for (const char* bad : {"", " 1", "1 ", "0x10", "inf", "nan", "1,5", "1e"})
         EXPECT_FALSE(NumberText::parseDouble(bad)) << bad;
+    // The C library's whole-text form takes what strtod takes, white space aside.
+    EXPECT_EQ(NumberText::parseWholeText("0x10"), 16.0);
+    EXPECT_EQ(NumberText::parseWholeText("-inf"), -HUGE_VAL);
+    EXPECT_TRUE(std::isnan(*NumberText::parseWholeText("nan")));
+    for (const char* bad : {"", " 1", "\t1", "1 ", "1,5"})
+        EXPECT_FALSE(NumberText::parseWholeText(bad)) << bad;
 }
 
 TEST(Uuid, ParseEitherCaseWriteUpper)
