@@ -1116,17 +1116,10 @@ void AppModel::renameProgram(Uuid id, std::string_view name)
 {
     if (programActive())
         return;
-    auto library = programs_;
-    auto found = std::find_if(library.begin(), library.end(), [&](const TIBasicProgram& p) { return p.id == id; });
-    if (found == library.end())
-        return;
     std::string cleaned = Unicode::uppercased(Unicode::trimmed(name, isWhiteSpaceOrLineBreak));
     replaceAll(cleaned, "\u0398", "\u03B8");
-    found->name = std::move(cleaned);
-    if (!validateLibrary(library))
-        return;
-    publish(programs_, std::move(library));
-    save();
+    if (changeProgram(id, [&](TIBasicProgram& program) { program.name = std::move(cleaned); }))
+        save();
 }
 
 void AppModel::deleteProgram(Uuid id)
@@ -1143,14 +1136,20 @@ void AppModel::updateProgramSource(Uuid id, std::string source)
 {
     if (programActive())
         return;
+    changeProgram(id, [&](TIBasicProgram& program) { program.source = std::move(source); });
+}
+
+bool AppModel::changeProgram(Uuid id, const std::function<void(TIBasicProgram&)>& change)
+{
     auto library = programs_;
     auto found = std::find_if(library.begin(), library.end(), [&](const TIBasicProgram& p) { return p.id == id; });
     if (found == library.end())
-        return;
-    found->source = std::move(source);
+        return false;
+    change(*found);
     if (!validateLibrary(library))
-        return;
+        return false;
     publish(programs_, std::move(library));
+    return true;
 }
 
 std::string AppModel::availableProgramName(std::string_view wished) const

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -268,6 +269,12 @@ private:
     void setEntryFromHistory(const std::string& text, std::optional<std::int64_t> index);
 
     bool validateLibrary(const std::vector<TIBasicProgram>& library);
+
+    // Applies `change` to a copy of the library and publishes it if the
+
+    // library rules accept it; false when the program is gone or refused.
+
+    bool changeProgram(Uuid id, const std::function<void(TIBasicProgram&)>& change);
     void scheduleBasicExecution();
     void runBasicSlice(Uuid runID);
     void synchronizeBasic();
