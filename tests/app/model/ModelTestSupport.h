@@ -177,4 +177,18 @@ inline PythonResult resultWith(std::string output, std::map<std::string, double>
     return result;
 }
 
+// A persisted model in a fresh folder, with scripted file panels.
+struct PersistedModelTest : ::testing::Test {
+    TempFolder folder;
+    AppModel model{true, folder.path()};
+    ScriptedPanels* panels = nullptr;
+
+    void SetUp() override
+    {
+        auto owned = std::make_unique<ScriptedPanels>();
+        panels = owned.get();
+        model.setFilePanels(std::move(owned));
+    }
+};
+
 } // namespace kx57::testing

@@ -8,17 +8,7 @@ using namespace kx57::testing;
 const std::string nameRule =
     "ERR:DOMAIN \xE2\x80\x94 Program names use 1\xE2\x80\x93" "8 uppercase letters or digits and start with a letter.";
 
-struct Library : ::testing::Test {
-    TempFolder folder;
-    AppModel model{true, folder.path()};
-    ScriptedPanels* panels = nullptr;
-
-    void SetUp() override
-    {
-        auto owned = std::make_unique<ScriptedPanels>();
-        panels = owned.get();
-        model.setFilePanels(std::move(owned));
-    }
+struct Library : PersistedModelTest {
     void emptyLibrary()
     {
         while (!model.programs().empty())

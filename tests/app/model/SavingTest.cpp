@@ -9,18 +9,7 @@ namespace {
 
 using namespace kx57::testing;
 
-struct Saving : ::testing::Test {
-    TempFolder folder;
-    AppModel model{true, folder.path()};
-    ScriptedPanels* panels = nullptr;
-
-    void SetUp() override
-    {
-        auto owned = std::make_unique<ScriptedPanels>();
-        panels = owned.get();
-        model.setFilePanels(std::move(owned));
-    }
-};
+struct Saving : PersistedModelTest {};
 
 TEST_F(Saving, WritesTheSnapshotOfTheEightFields)
 {

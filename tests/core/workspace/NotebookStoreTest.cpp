@@ -19,16 +19,6 @@ namespace NS = kx57::NotebookStore;
 
 namespace {
 
-std::string failure(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "(no error)";
-}
-
 const std::string limits = "ERR:DOMAIN — Notebook exceeds supported limits or contains duplicate cells.";
 const std::string twelve = "ERR:DOMAIN — Notebook source and text exceed 12 MB. Save a smaller notebook.";
 const std::string sixteen = "ERR:DOMAIN — Notebook exceeds 16 MB.";

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <unistd.h>
 
@@ -65,6 +66,17 @@ inline std::string contents(const std::filesystem::path& p)
 inline void writeFile(const std::filesystem::path& p, const std::string& bytes)
 {
     std::ofstream(p, std::ios::binary) << bytes;
+}
+
+// The display text of what `action` throws, or "(no error)".
+inline std::string failure(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "(no error)";
 }
 
 } // namespace kx57::testing

@@ -17,16 +17,6 @@ namespace WS = kx57::WorkspaceStore;
 
 namespace {
 
-std::string failure(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "(no error)";
-}
-
 std::string domain(std::string_view message) { return "ERR:DOMAIN — " + std::string(message); }
 
 VariableTable names(std::size_t count)
