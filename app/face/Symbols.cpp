@@ -53,6 +53,19 @@ void polyline(QPainter& p, std::initializer_list<QPointF> points)
     p.drawPath(path);
 }
 
+// A window frame with a sidebar on the left or the right and three list lines in it.
+void sidebar(QPainter& p, bool right)
+{
+    QPainterPath frame;
+    frame.addRoundedRect(QRectF(0.06, 0.14, 1.18, 0.72), 0.12, 0.12);
+    p.drawPath(frame);
+    const double divider = right ? 0.85 : 0.45;
+    const double lines = right ? 0.97 : 0.17;
+    p.drawLine(QPointF(divider, 0.14), QPointF(divider, 0.86));
+    for (double y : {0.32, 0.45, 0.58})
+        p.drawLine(QPointF(lines, y), QPointF(lines + 0.16, y));
+}
+
 void arrowHead(QPainter& p, QPointF tip, double angle, double length)
 {
     // An open arrow head: two strokes back from the tip at ±40°.
@@ -105,26 +118,8 @@ const std::map<std::string_view, Glyph>& glyphs()
               cap.addRoundedRect(QRectF(1.7, 0.38, 0.12, 0.24), 0.05, 0.05);
               fill(p, cap);
           }}},
-        {"sidebar.left",
-         {1.3,
-          [](QPainter& p) {
-              QPainterPath frame;
-              frame.addRoundedRect(QRectF(0.06, 0.14, 1.18, 0.72), 0.12, 0.12);
-              p.drawPath(frame);
-              p.drawLine(QPointF(0.45, 0.14), QPointF(0.45, 0.86));
-              for (double y : {0.32, 0.45, 0.58})
-                  p.drawLine(QPointF(0.17, y), QPointF(0.33, y));
-          }}},
-        {"sidebar.right",
-         {1.3,
-          [](QPainter& p) {
-              QPainterPath frame;
-              frame.addRoundedRect(QRectF(0.06, 0.14, 1.18, 0.72), 0.12, 0.12);
-              p.drawPath(frame);
-              p.drawLine(QPointF(0.85, 0.14), QPointF(0.85, 0.86));
-              for (double y : {0.32, 0.45, 0.58})
-                  p.drawLine(QPointF(0.97, y), QPointF(1.13, y));
-          }}},
+        {"sidebar.left", {1.3, [](QPainter& p) { sidebar(p, false); }}},
+        {"sidebar.right", {1.3, [](QPainter& p) { sidebar(p, true); }}},
         {"link",
          {1.0,
           [](QPainter& p) {
