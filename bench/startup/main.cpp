@@ -289,7 +289,8 @@ double median(std::vector<double> values)
 void printRow(const char* name, const std::vector<double>& values)
 {
     const auto [low, high] = std::minmax_element(values.begin(), values.end());
-    std::printf("%-22s median %8.1f   min %8.1f   max %8.1f\n", name, median(values), *low, *high);
+    const char* format = values.empty() || median(values) >= 10 ? "%-22s median %8.1f   min %8.1f   max %8.1f\n" : "%-22s median %8.3f   min %8.3f   max %8.3f\n";
+    std::printf(format, name, median(values), *low, *high);
 }
 
 } // namespace
