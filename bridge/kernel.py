@@ -609,9 +609,8 @@ def _keep(protocol_in, protocol_out):
     def stop(signum, frame):
         stopping.append(signum)
 
-    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
-        signal.signal(number, stop)
-    signal.signal(signal.SIGCHLD, lambda signum, frame: None)
+    handlers = {number: signal.signal(number, stop) for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)}
+    handlers[signal.SIGCHLD] = signal.signal(signal.SIGCHLD, lambda signum, frame: None)
     signal.set_wakeup_fd(wake_write)
 
     worker = os.fork()
@@ -619,8 +618,8 @@ def _keep(protocol_in, protocol_out):
         signal.set_wakeup_fd(-1)
         os.close(wake_read)
         os.close(wake_write)
-        for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGCHLD):
-            signal.signal(number, signal.SIG_DFL)
+        for number, handler in handlers.items():
+            signal.signal(number, handler)
         # The runner dies with the keeper, whatever ends the keeper.
         _prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
         if os.getppid() != keeper:
