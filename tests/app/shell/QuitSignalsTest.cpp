@@ -96,13 +96,14 @@ TEST(QuitSignals, SigtermWhileACellRunsSavesTheEntryAndEndsTheKernel)
 {
     TempFolder data;
     const auto pidFile = data.path() / "cell-processes";
-    ApplicationDelegate delegate({"kx57"});
-    delegate.setDataFolder(data.path());
+    auto delegate = std::make_unique<ApplicationDelegate>(std::vector<std::string>{"kx57"});
+    delegate->setDataFolder(data.path());
     QuitSignals::install();
     QuitSignals::quitOnSignal(*QCoreApplication::instance());
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &delegate, &ApplicationDelegate::applicationWillTerminate);
-    delegate.applicationDidFinishLaunching();
-    AppModel& model = *delegate.model();
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, delegate.get(),
+                     &ApplicationDelegate::applicationWillTerminate);
+    delegate->applicationDidFinishLaunching();
+    AppModel& model = *delegate->model();
 
     NotebookCell cell;
     cell.id = Uuid::random();
@@ -119,6 +120,8 @@ TEST(QuitSignals, SigtermWhileACellRunsSavesTheEntryAndEndsTheKernel)
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_EQ(expressionSaved(data), "12+34");
     EXPECT_TRUE(test::eventually([&] { return alive(cellProcesses).empty(); }, 3));
+    delegate.reset();
+    EXPECT_EQ(test::children(), std::vector<pid_t>{}); // the kernel is reaped
 }
 
 // Stands in for the interpreter: the real kernel, with every cell replaced
