@@ -143,6 +143,11 @@ public:
         if (!damage || !damage->present)
             fail("the display has no DAMAGE extension");
         damageEvent_ = damage->first_event + XCB_DAMAGE_NOTIFY;
+        const char name[] = "_NET_WM_PID";
+        if (auto* atom = xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, sizeof name - 1, name), nullptr)) {
+            pidAtom_ = atom->atom;
+            std::free(atom);
+        }
         std::free(xcb_damage_query_version_reply(
             connection_, xcb_damage_query_version(connection_, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION),
             nullptr));
@@ -184,7 +189,7 @@ public:
         if (spawned != 0)
             fail("cannot start " + command[0] + ": " + std::strerror(spawned));
 
-        std::optional<Timing> timing = waitForPaint(start, timeoutSeconds);
+        std::optional<Timing> timing = waitForPaint(start, timeoutSeconds, child);
         ::kill(-child, SIGKILL);
         int status = 0;
         while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -194,7 +199,21 @@ public:
     }
 
 private:
-    std::optional<Timing> waitForPaint(Clock::time_point start, double timeoutSeconds)
+    // The process a window says it belongs to; none when it does not say.
+    std::optional<pid_t> windowPid(xcb_window_t window)
+    {
+        if (pidAtom_ == XCB_NONE)
+            return std::nullopt;
+        auto* reply = xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, window, pidAtom_, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        std::optional<pid_t> pid;
+        if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 4)
+            pid = static_cast<pid_t>(*static_cast<const uint32_t*>(xcb_get_property_value(reply)));
+        std::free(reply);
+        return pid;
+    }
+
+    std::optional<Timing> waitForPaint(Clock::time_point start, double timeoutSeconds, pid_t child)
     {
         Timing timing;
         const int fd = xcb_get_file_descriptor(connection_);
@@ -213,6 +232,11 @@ private:
                     xcb_flush(connection_);
                 } else if (type == XCB_MAP_NOTIFY) {
                     auto* mapped = reinterpret_cast<xcb_map_notify_event_t*>(event);
+                    // Another program's window on the same display is not ours
+                    // (the program runs in a process group of its own).
+                    const std::optional<pid_t> owner = windowPid(mapped->window);
+                    if (owner && *owner != child && ::getpgid(*owner) != child)
+                        continue;
                     if (mapped->event == root_ && !mapped->override_redirect) {
                         mapped_.insert(mapped->window);
                         if (timing.mappedMs == 0)
@@ -260,6 +284,7 @@ private:
 
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t root_ = XCB_NONE;
+    xcb_atom_t pidAtom_ = XCB_NONE;
     uint8_t damageEvent_ = 0;
     std::vector<xcb_damage_damage_t> damages_;
     std::set<xcb_window_t> mapped_;
