@@ -166,7 +166,10 @@ private:
 // ever squeezed.
 class StudioHost : public QWidget {
 public:
-    explicit StudioHost(QWidget* parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred); }
+    explicit StudioHost(QWidget* parent) : QWidget(parent)
+    {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    }
 
     void setColumn(QWidget* column)
     {

@@ -144,7 +144,8 @@ public:
             fail("the display has no DAMAGE extension");
         damageEvent_ = damage->first_event + XCB_DAMAGE_NOTIFY;
         const char name[] = "_NET_WM_PID";
-        if (auto* atom = xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, sizeof name - 1, name), nullptr)) {
+        const auto request = xcb_intern_atom(connection_, 0, sizeof name - 1, name);
+        if (auto* atom = xcb_intern_atom_reply(connection_, request, nullptr)) {
             pidAtom_ = atom->atom;
             std::free(atom);
         }
@@ -314,7 +315,9 @@ double median(std::vector<double> values)
 void printRow(const char* name, const std::vector<double>& values)
 {
     const auto [low, high] = std::minmax_element(values.begin(), values.end());
-    const char* format = values.empty() || median(values) >= 10 ? "%-22s median %8.1f   min %8.1f   max %8.1f\n" : "%-22s median %8.3f   min %8.3f   max %8.3f\n";
+    // Milliseconds to a tenth, ratios to a thousandth.
+    const char* format = median(values) >= 10 ? "%-22s median %8.1f   min %8.1f   max %8.1f\n"
+                                              : "%-22s median %8.3f   min %8.3f   max %8.3f\n";
     std::printf(format, name, median(values), *low, *high);
 }
 
