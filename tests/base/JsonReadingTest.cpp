@@ -76,7 +76,7 @@ TEST(JsonReading, EdgeCasesKeepTheirOutcome)
         {R"(["\uD800\uDC00","\/","\u00e9"])", "[\"\xF0\x90\x80\x80\",\"/\",\"\xC3\xA9\"]"},
         {"\"\x7F\xE2\x82\xAC\"", "\"\x7F\xE2\x82\xAC\""},
         {R"("\u0000")", R"("\u0000")"},
-        {nested(Json::maximumDepth, "{}").substr(1, 2 * Json::maximumDepth), nested(Json::maximumDepth - 1, "{}")},
+        {nested(Json::maximumDepth - 1, "{}"), nested(Json::maximumDepth - 1, "{}")}, // as deep as allowed
         // Refused.
         {"", invalidAt(1)},
         {"\"\x01\"", invalidAt(2)},
