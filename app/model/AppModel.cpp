@@ -2,6 +2,7 @@
 
 #include "app/model/Keys.h"
 #include "app/model/UIError.h"
+#include "base/Files.h"
 #include "base/Unicode.h"
 #include "bridge/PythonSession.h"
 #include "core/basic/TIBasicExamples.h"
@@ -268,6 +269,8 @@ AppModel::~AppModel()
 
 void AppModel::loadWorkspace()
 {
+    // What a save killed midway left behind; the file itself is old or new.
+    Files::removeStaleTemporaries(workspaceURL_);
     std::error_code ec;
     if (!std::filesystem::exists(workspaceURL_, ec))
         return;
@@ -291,6 +294,9 @@ void AppModel::loadWorkspace()
         if (std::filesystem::copy_file(workspaceURL_, copy, copyError) && !copyError) {
             notice_ = std::string(unreadableCopied) + copy.string() + ".";
         } else {
+            // A copy cut short (a full disk) preserves nothing; the original stays.
+            if (copyError != std::errc::file_exists)
+                std::filesystem::remove(copy, ec);
             persistenceBlocked_ = true;
             notice_ = std::string(unreadableBlocked);
         }
