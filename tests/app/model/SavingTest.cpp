@@ -4,6 +4,8 @@
 #include "core/workspace/NotebookStore.h"
 #include "core/workspace/WorkspaceStore.h"
 
+#include <sys/stat.h>
+
 namespace kx57 {
 namespace {
 
@@ -178,6 +180,31 @@ TEST_F(Saving, TheNotebookNeverGrowsPastWhatTheWorkspaceStores)
     EXPECT_EQ(restarted.notice(), std::nullopt);
     EXPECT_EQ(NotebookStore::encode(restarted.cells()), NotebookStore::encode(atEdge));
     EXPECT_EQ(restarted.variables().at("Q"), 42.0);
+}
+
+TEST_F(Saving, ExportsOverALinkReplaceWhatItLeadsToAndKeepItsPermissions)
+{
+    const auto real = folder.path() / "shared" / "real.txt";
+    const auto link = folder.path() / "link.txt";
+    writeFile(real, "old");
+    std::filesystem::create_symlink("shared/real.txt", link);
+    const std::pair<const char*, std::function<void()>> exports[] = {
+        {"notebook", [&] { model.exportNotebook(); }},
+        {"program", [&] { model.exportProgram(); }},
+    };
+    for (const auto& [what, run] : exports) {
+        ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+        panels->answers.push_back({link, {}});
+        run();
+        EXPECT_EQ(model.notice(), std::nullopt) << what;
+        EXPECT_TRUE(std::filesystem::is_symlink(link)) << what;
+        EXPECT_NE(readFile(real), "old") << what;
+        struct stat info {};
+        ASSERT_EQ(::stat(real.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0640u) << what;
+        writeFile(real, "old");
+    }
+    EXPECT_EQ(readFile(link), "old");
 }
 
 TEST_F(Saving, ImportingAnEmptyNotebookGivesOneEmptyCell)
