@@ -392,7 +392,10 @@ void WrappedTextView::paintEvent(QPaintEvent* event)
     auto drawLine = [&](const Line& line, double baseline) {
         // Tabs are drawn as the gap they measure: the text between them piece by piece.
         int from = line.start;
-        const int end = line.start + line.length;
+        int end = line.start + line.length;
+        // Blanks that hang past the edge draw nothing (there may be very many).
+        while (end > from && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
+            --end;
         while (from < end) {
             int to = from;
             while (to < end && text[to] != u'\t')
