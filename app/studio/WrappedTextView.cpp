@@ -23,7 +23,8 @@ namespace kx57 {
 
 // What a text measures in one font, whatever the width it is shown at: its
 // paragraphs and their natural widths, the advance of every character, and
-// (worked out the first time a paragraph has to wrap) where its lines may break.
+// (worked out the first time a paragraph has to wrap) the pieces between the
+// places where its lines may break.
 struct WrappedTextView::Measures {
     QString text;
     QString fontKey;
@@ -52,19 +53,61 @@ struct WrappedTextView::Measures {
         return c < 128 ? ascii[c] : 0;
     }
 
-    // 1 where a line may break before the unit, per unit of the paragraph.
-    const std::vector<std::uint8_t>& breaks(std::size_t paragraph) const
+    // The pieces of a paragraph between the places where a line may break:
+    // where each ends, its width and the width of the blanks that end it.
+    // Empty for a paragraph with tabs, whose widths depend on where a piece
+    // starts.
+    struct Piece {
+        int end;
+        float width;
+        float blanks;
+    };
+    const std::vector<Piece>& pieces(std::size_t paragraph) const
     {
-        auto known = breakCache.find(paragraph);
-        if (known != breakCache.end())
+        auto known = pieceCache.find(paragraph);
+        if (known != pieceCache.end())
             return known->second;
         const Paragraph& p = paragraphs[paragraph];
-        std::vector<std::uint8_t> flags(static_cast<std::size_t>(p.length) + 1, 0);
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text.constData() + p.start, p.length);
-        for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary())
-            if (at < p.length)
-                flags[static_cast<std::size_t>(at)] = 1;
-        return breakCache.emplace(paragraph, std::move(flags)).first->second;
+        std::vector<Piece> result;
+        const QStringView units(text.constData() + p.start, p.length);
+        if (!units.contains(u'\t')) {
+            QTextBoundaryFinder finder(QTextBoundaryFinder::Line, units.data(), p.length);
+            int from = p.start;
+            for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary()) {
+                const int end = p.start + static_cast<int>(at);
+                Piece piece{end, 0, 0};
+                for (int i = from; i < end; ++i) {
+                    const float step = advance(i, 0);
+                    piece.width += step;
+                    piece.blanks = text[i] == u' ' ? piece.blanks + step : 0;
+                }
+                result.push_back(piece);
+                from = end;
+            }
+        }
+        return pieceCache.emplace(paragraph, std::move(result)).first->second;
+    }
+
+    // Breaks [from, end) into lines at any character, the first line already
+    // holding `x` from lineStart on; returns the width of the last line.
+    float breakAnywhere(std::vector<Line>& lines, int& lineStart, int from, int end, float x, float width) const
+    {
+        for (int i = from; i < end;) {
+            const float step = advance(i, x);
+            const char16_t c = text[i].unicode();
+            // Blanks hang past the edge; any other character that does not
+            // fit starts the next line. (The rest of a character measures
+            // nothing and stays with its start.)
+            if (step > 0 && x + step > width && i > lineStart && c != u' ' && c != u'\t') {
+                lines.push_back({lineStart, i - lineStart});
+                lineStart = i;
+                x = 0;
+                continue;
+            }
+            x += step;
+            ++i;
+        }
+        return x;
     }
 
     std::vector<Line> wrap(float width) const
@@ -73,35 +116,35 @@ struct WrappedTextView::Measures {
         lines.reserve(paragraphs.size());
         for (std::size_t index = 0; index < paragraphs.size(); ++index) {
             const Paragraph& p = paragraphs[index];
+            const int end = p.start + p.length;
             if (p.width <= width) {
                 lines.push_back({p.start, p.length});
                 continue;
             }
-            const std::vector<std::uint8_t>& mayBreak = breaks(index);
-            const int end = p.start + p.length;
             int lineStart = p.start;
-            int lastBreak = -1;
+            const std::vector<Piece>& parts = pieces(index);
+            if (parts.empty()) {
+                // Tabs: character by character.
+                breakAnywhere(lines, lineStart, p.start, end, 0, width);
+                lines.push_back({lineStart, end - lineStart});
+                continue;
+            }
+            // Whole pieces while they fit (their final blanks may hang past
+            // the edge); a piece longer than a line breaks inside.
             float x = 0;
-            for (int i = p.start; i < end;) {
-                const float step = advance(i, x);
-                const char16_t c = text[i].unicode();
-                // Blanks hang past the edge; any other character that does
-                // not fit starts the next line, at the last break or, inside a
-                // word longer than the line, right here. (The rest of a
-                // character measures nothing and stays with its start.)
-                if (step > 0 && x + step > width && i > lineStart && c != u' ' && c != u'\t') {
-                    const int at = lastBreak > lineStart ? lastBreak : i;
-                    lines.push_back({lineStart, at - lineStart});
-                    lineStart = at;
-                    lastBreak = -1;
+            int from = p.start;
+            for (const Piece& piece : parts) {
+                const float shown = piece.width - piece.blanks;
+                if (x > 0 && x + shown > width) {
+                    lines.push_back({lineStart, from - lineStart});
+                    lineStart = from;
                     x = 0;
-                    i = at;
-                    continue;
                 }
-                x += step;
-                ++i;
-                if (i < end && mayBreak[static_cast<std::size_t>(i - p.start)])
-                    lastBreak = i;
+                if (shown <= width)
+                    x += piece.width;
+                else
+                    x = breakAnywhere(lines, lineStart, from, piece.end, x, width);
+                from = piece.end;
             }
             lines.push_back({lineStart, end - lineStart});
         }
@@ -123,7 +166,7 @@ struct WrappedTextView::Measures {
         return lines;
     }
 
-    mutable std::unordered_map<std::size_t, std::vector<std::uint8_t>> breakCache;
+    mutable std::unordered_map<std::size_t, std::vector<Piece>> pieceCache;
     mutable std::list<std::pair<int, std::shared_ptr<const std::vector<Line>>>> wraps;
 };
 
