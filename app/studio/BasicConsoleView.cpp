@@ -5,6 +5,7 @@
 #include "app/face/Fonts.h"
 #include "app/face/Palette.h"
 #include "app/face/SectionEyebrow.h"
+#include "app/face/SpacedText.h"
 #include "app/face/StudioButtonStyle.h"
 #include "app/face/Styling.h"
 #include "app/face/Symbols.h"
@@ -76,15 +77,10 @@ BasicConsoleView::BasicConsoleView(AppModel& model, QWidget* parent)
     Styling::setTextColour(placeholder_, Palette::muted());
     stack->addWidget(placeholder_);
 
-    output_ = new QPlainTextEdit;
+    output_ = new SpacedText(outputLineSpacing, true);
     output_->setObjectName("output");
-    output_->setReadOnly(true);
-    output_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    output_->setFrameShape(QFrame::NoFrame);
     output_->setFont(Fonts::mono(12));
-    output_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    output_->setStyleSheet("QPlainTextEdit { background: transparent; }");
-    output_->setFixedHeight(60);
+    output_->scrollBetween(60, 150);
     stack->addWidget(output_);
 
     error_ = new QLabel;
@@ -161,8 +157,7 @@ BasicConsoleView::BasicConsoleView(AppModel& model, QWidget* parent)
     // The first request seen is the starting point, not a change.
     request_ = waitingRequest(model_);
     shownOutput_ = model_.basicOutput();
-    output_->setPlainText(QString::fromStdString(shownOutput_));
-    fitOutputHeight();
+    output_->setText(QString::fromStdString(shownOutput_));
     connect(&model_, &AppModel::changed, this, &BasicConsoleView::refresh);
     refresh();
 }
@@ -181,11 +176,7 @@ void BasicConsoleView::refresh()
     placeholder_->setVisible(output.empty() && !error && !active);
     if (output != shownOutput_) {
         shownOutput_ = output;
-        output_->setPlainText(QString::fromStdString(output));
-        QTextCursor cursor = output_->textCursor();
-        cursor.movePosition(QTextCursor::End);
-        output_->setTextCursor(cursor);
-        fitOutputHeight();
+        output_->setText(QString::fromStdString(output));
         // Newest line at the bottom of the visible area.
         output_->verticalScrollBar()->setValue(output_->verticalScrollBar()->maximum());
     }
@@ -222,14 +213,6 @@ void BasicConsoleView::refresh()
         request_ = request;
         applyFocusRule();
     }
-}
-
-void BasicConsoleView::fitOutputHeight()
-{
-    // As tall as the text, between 60 and 150 points; beyond that it scrolls.
-    const int lines = std::max(1, output_->document()->blockCount());
-    const int wanted = lines * (output_->fontMetrics().lineSpacing() + 3) + 8;
-    output_->setFixedHeight(std::clamp(wanted, 60, 150));
 }
 
 int BasicConsoleView::outputHeight() const { return output_->height(); }
@@ -313,7 +296,7 @@ QString BasicConsoleView::lineCaption() const
 
 bool BasicConsoleView::placeholderShown() const { return !placeholder_->isHidden(); }
 bool BasicConsoleView::outputShown() const { return !output_->isHidden(); }
-QString BasicConsoleView::outputText() const { return output_->toPlainText(); }
+QString BasicConsoleView::outputText() const { return output_->text(); }
 bool BasicConsoleView::errorShown() const { return !error_->isHidden(); }
 QString BasicConsoleView::errorText() const { return error_->text(); }
 bool BasicConsoleView::stopHintShown() const { return !hint_->isHidden(); }
@@ -322,7 +305,7 @@ std::vector<QString> BasicConsoleView::choiceTitles() const
 {
     std::vector<QString> titles;
     for (auto* button : choiceButtons_)
-        titles.push_back(button->text());
+        titles.push_back(button->text().replace(QStringLiteral("&&"), QStringLiteral("&")));
     return titles;
 }
 

@@ -1,3 +1,4 @@
+#include "app/face/SpacedText.h"
 #include "app/model/AppModel.h"
 #include "app/studio/BasicConsoleView.h"
 #include "app/studio/BasicRenameSheet.h"
@@ -321,17 +322,17 @@ TEST_F(BasicStudio, SyntaxReferenceToggles)
 {
     BasicStudioView view(model);
     EXPECT_FALSE(view.showReference());
-    EXPECT_TRUE(find<QLabel>(view, "reference")->isHidden());
+    EXPECT_TRUE(find<SpacedText>(view, "reference")->isHidden());
     find<QToolButton>(view, "syntax")->click();
     EXPECT_TRUE(view.showReference());
-    EXPECT_FALSE(find<QLabel>(view, "reference")->isHidden());
+    EXPECT_FALSE(find<SpacedText>(view, "reference")->isHidden());
     EXPECT_EQ(view.referenceText().toStdString(),
               "Store: 42→A or 42->A   ·   Display: Disp \"HELLO\",A\n"
               "Input: Prompt A,B   ·   Loops: For(I,1,10) … End\n"
               "If A>0 / Then / … / Else / … / End   ·   Calls: prgmNAME\n"
               "A–Z, θ and Ans are shared with the calculator and Python.");
     find<QToolButton>(view, "syntax")->click();
-    EXPECT_TRUE(find<QLabel>(view, "reference")->isHidden());
+    EXPECT_TRUE(find<SpacedText>(view, "reference")->isHidden());
 }
 
 // --- console --------------------------------------------------------------------

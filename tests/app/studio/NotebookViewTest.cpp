@@ -26,6 +26,20 @@
 namespace kx57 {
 namespace {
 
+// The title as the button draws it: "&&" is one "&", a single "&" only marks
+// the next letter as a mnemonic.
+QString shownTitle(const QAbstractButton* button)
+{
+    QString shown;
+    const QString text = button->text();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size())
+            ++i;
+        shown += text[i];
+    }
+    return shown;
+}
+
 // Runs the event loop until the condition holds or the time is up.
 bool waitFor(const std::function<bool()>& condition, int milliseconds)
 {
@@ -351,7 +365,7 @@ TEST(NotebookCellView, RunSlotMenuAndResultsFollowTheModel)
     ASSERT_EQ(model.runningCell(), b);
     ASSERT_EQ(runs->codes.size(), 1u);
     EXPECT_EQ(runs->codes[0], "print(1)");
-    EXPECT_EQ(cellB.runButton()->text(), QStringLiteral("Stop & reset"));
+    EXPECT_EQ(shownTitle(cellB.runButton()), QStringLiteral("Stop & reset"));
     EXPECT_TRUE(cellB.runButton()->isEnabled());
     EXPECT_FALSE(cellB.menuButton()->isEnabled());
     EXPECT_EQ(cellA.runButton()->text(), QStringLiteral("Run"));
@@ -424,7 +438,7 @@ TEST(NotebookCellView, RunsThroughTheKernelAndStopsAnEndlessLoop)
     model.addExample("while True:\n    pass");
     NotebookCellView* loop = view.cellViews().back();
     loop->runButton()->click();
-    ASSERT_EQ(loop->runButton()->text(), QStringLiteral("Stop & reset"));
+    ASSERT_EQ(shownTitle(loop->runButton()), QStringLiteral("Stop & reset"));
     QTest::qWait(300);
     loop->runButton()->click();
     ASSERT_TRUE(waitFor([&] { return !model.runningCell(); }, 10000));
