@@ -40,8 +40,8 @@ private:
 // The arrow of a drop-down button, placed right of its label and centred on it.
 class MenuArrow : public QLabel {
 public:
-    static constexpr int size = 8;
-    static constexpr int gap = 4;
+    static constexpr int size = 9;
+    static constexpr int gap = 1;
 
     MenuArrow(QToolButton* button, const QColor& colour) : QLabel(button), button_(button)
     {

@@ -136,6 +136,33 @@ TEST(SpacedText, ALogThatGrowsOrLosesItsStartIsFollowedInPlace)
     }
 }
 
+TEST(SpacedText, AClickFocusesASelectableTextAndADragSelects)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* field = new QLineEdit;
+    auto* selectable = new SpacedText(3, true);
+    auto* plain = new SpacedText(3, false);
+    for (SpacedText* text : {selectable, plain})
+        text->setText(QStringLiteral("first line\nsecond line"));
+    layout->addWidget(field);
+    layout->addWidget(selectable);
+    layout->addWidget(plain);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+
+    QTest::mouseClick(plain->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(field->hasFocus());
+    QWidget* viewport = selectable->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(1, 5));
+    QTest::mouseMove(viewport, QPoint(40, 5));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(40, 5));
+    EXPECT_TRUE(selectable->hasFocus());
+    EXPECT_TRUE(selectable->textCursor().hasSelection());
+}
+
 TEST(SpacedText, ScrollingVariantGrowsBetweenItsHeights)
 {
     SpacedText log(3, true);

@@ -1,3 +1,4 @@
+#include "app/face/SpacedText.h"
 #include "app/model/AppModel.h"
 #include "app/model/Keys.h"
 #include "app/studio/CodeEditor.h"
@@ -11,10 +12,12 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -177,6 +180,27 @@ TEST(NotebookView, ExamplesMenuAddsTheCellAndTheIntroFollowsTheWelcomeCell)
     EXPECT_FALSE(view.showsIntro());
     ASSERT_EQ(view.cellViews().size(), 1u);
     EXPECT_EQ(view.cellViews()[0]->id(), model.cells()[0].id);
+}
+
+TEST(NotebookView, ExamplesArrowAndBridgeHintSpacing)
+{
+    AppModel model(false);
+    NotebookView view(model);
+    view.resize(760, 800);
+    view.show();
+    QApplication::processEvents();
+    // The drop-down arrow follows the label, centred on it.
+    QToolButton* examples = view.examplesButton();
+    auto* arrow = examples->findChild<QLabel*>();
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_LE(std::abs(arrow->geometry().center().y() - examples->rect().center().y()), 1);
+    EXPECT_TRUE(examples->rect().contains(arrow->geometry()));
+    // The bridge hint's text keeps 3 points between its lines.
+    auto* hint = view.findChild<SpacedText*>("bridgeHint");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->text(), "Read keypad variables with calc['Ans']. Send a scalar back with send_to_calculator('A', value).");
+    EXPECT_EQ(hint->lineSpacing(), 3);
+    EXPECT_EQ(hint->document()->begin().blockFormat().lineHeight(), 3);
 }
 
 TEST(NotebookView, AddCellKeepsTheViewsOfCellsThatStay)
