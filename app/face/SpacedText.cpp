@@ -6,40 +6,45 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextBlockFormat>
 #include <QTextCursor>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <optional>
+#include <vector>
 
 namespace kx57 {
 
 namespace {
 
-// How many characters the old text lost at its start when the new one is the
-// rest of it followed by more, or none when it is no such continuation.
-std::optional<qsizetype> droppedFromStart(const QString& old, const QString& now)
+// The length of the longest end of `old` that `now` begins with: keeping that
+// much of the shown text and appending the rest of `now` gives `now`, whether
+// the text grew at its end, lost lines at its start, or both. Linear time
+// (the prefix function of `now`, a separator and the end of `old`).
+qsizetype overlap(const QString& old, const QString& now)
 {
-    if (now.startsWith(old))
+    const qsizetype length = std::min(old.size(), now.size());
+    if (length == 0)
         return 0;
-    // A few candidate starts only: a log that repeats one line has many, and
-    // any of them gives the same text; beyond that, laying out anew is cheaper.
-    constexpr int candidates = 8;
-    const QStringView head = QStringView(now).left(std::min<qsizetype>(now.size(), 32));
-    if (head.isEmpty())
-        return std::nullopt;
-    qsizetype from = 1;
-    for (int i = 0; i < candidates; ++i) {
-        const qsizetype at = old.indexOf(head, from);
-        if (at < 0)
-            return std::nullopt;
-        const QStringView rest = QStringView(old).mid(at);
-        if (rest.size() <= now.size() && QStringView(now).left(rest.size()) == rest)
-            return at;
-        from = at + 1;
+    const QStringView head = QStringView(now).left(length);
+    const QStringView tail = QStringView(old).right(length);
+    std::vector<qsizetype> border(static_cast<std::size_t>(length), 0);
+    for (qsizetype i = 1, k = 0; i < length; ++i) {
+        while (k > 0 && head[i] != head[k])
+            k = border[static_cast<std::size_t>(k - 1)];
+        if (head[i] == head[k])
+            ++k;
+        border[static_cast<std::size_t>(i)] = k;
     }
-    return std::nullopt;
+    qsizetype matched = 0;
+    for (qsizetype i = 0; i < length; ++i) {
+        while (matched > 0 && (matched == length || tail[i] != head[matched]))
+            matched = border[static_cast<std::size_t>(matched - 1)];
+        if (tail[i] == head[matched])
+            ++matched;
+    }
+    return matched;
 }
 
 } // namespace
@@ -79,8 +84,13 @@ SpacedText::SpacedText(double lineSpacing, bool selectable, QWidget* parent)
 
 void SpacedText::replaceAll(const QString& text)
 {
-    setPlainText(text);
-    Styling::setLineSpacing(*document(), lineSpacing_);
+    clear();
+    // Set before the text goes in, so that it is laid out once.
+    QTextCursor cursor(document());
+    QTextBlockFormat format = cursor.blockFormat();
+    format.setLineHeight(lineSpacing_, QTextBlockFormat::LineDistanceHeight);
+    cursor.setBlockFormat(format);
+    cursor.insertText(text);
 }
 
 void SpacedText::setText(const QString& text)
@@ -91,17 +101,17 @@ void SpacedText::setText(const QString& text)
     // feeds are its only breaks.
     const bool plainBreaks = !text.contains(QLatin1Char('\r')) && !text.contains(QChar::ParagraphSeparator) &&
                              !text.contains(QChar::LineSeparator);
-    const auto dropped = text_.isEmpty() || !plainBreaks ? std::nullopt : droppedFromStart(text_, text);
-    if (dropped) {
+    const qsizetype kept = plainBreaks ? overlap(text_, text) : 0;
+    if (kept > 0) {
         // New blocks split off the last one and keep its spacing.
         QTextCursor cursor(document());
         cursor.beginEditBlock();
-        if (*dropped > 0) {
-            cursor.setPosition(static_cast<int>(*dropped), QTextCursor::KeepAnchor);
+        if (const qsizetype dropped = text_.size() - kept; dropped > 0) {
+            cursor.setPosition(static_cast<int>(dropped), QTextCursor::KeepAnchor);
             cursor.removeSelectedText();
         }
         cursor.movePosition(QTextCursor::End);
-        cursor.insertText(text.mid(text_.size() - *dropped));
+        cursor.insertText(text.mid(kept));
         cursor.endEditBlock();
     } else {
         replaceAll(text);

@@ -174,13 +174,19 @@ void BasicConsoleView::refresh()
     nameLine_->setVisible(!model_.basicProgramName().empty());
 
     placeholder_->setVisible(output.empty() && !error && !active);
+    if (output_->isHidden() != output.empty()) {
+        output_->setVisible(!output.empty());
+        // Its width now, before the text is laid out: a later width lays a
+        // long output out a second time.
+        if (!output.empty() && isVisible())
+            layout()->activate();
+    }
     if (output != shownOutput_) {
         shownOutput_ = output;
         output_->setText(QString::fromStdString(output));
         // Newest line at the bottom of the visible area.
         output_->verticalScrollBar()->setValue(output_->verticalScrollBar()->maximum());
     }
-    output_->setVisible(!output.empty());
 
     error_->setText(error ? QString::fromStdString(*error) : QString());
     error_->setVisible(error.has_value());

@@ -76,10 +76,14 @@ public:
     {
         const int width = std::max(1, viewport()->width());
         const QTextOption option = document()->defaultTextOption();
+        // No line holds more characters than fit at half the average width, so
+        // this much of a paragraph shows whether it takes more lines than fit.
+        const qsizetype enough =
+            (maximumLines + 1) * (width / std::max(1, fontMetrics().averageCharWidth() / 2) + 1);
         int lines = 0;
         for (QTextBlock block = document()->begin(); block.isValid() && lines <= maximumLines; block = block.next()) {
             // The document lays its lines out lazily; count on a layout of our own.
-            QTextLayout layout(block.text(), font());
+            QTextLayout layout(block.text().left(enough), font());
             layout.setTextOption(option);
             layout.beginLayout();
             int blockLines = 0;

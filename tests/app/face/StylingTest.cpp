@@ -116,6 +116,8 @@ TEST(SpacedText, ALogThatGrowsOrLosesItsStartIsFollowedInPlace)
         QStringLiteral("C\nD\nE\n"),            // lost one only
         QStringLiteral("x\ny\n"),               // another text altogether
         QStringLiteral("x\ny\n\u00E9\u0301\n"), // grown by combining text
+        QStringLiteral("XXXX\nXXXX\nXX"),        // a repeating log, shifted by a part of a line
+        QStringLiteral("XXX\nXXXX\nXXXX\n"),
         QStringLiteral("x\r\ny\n"),             // a carriage return: laid out anew
     };
     bool first_step = true;
