@@ -97,8 +97,9 @@ TEST(StatisticsView, ReportCardPutsNinePointsBetweenItsLines)
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         ASSERT_EQ(block.layout()->lineCount(), 1) << block.text().toStdString();
         const double top = document->documentLayout()->blockBoundingRect(block).top();
-        if (block != document->begin())
+        if (block != document->begin()) {
             EXPECT_DOUBLE_EQ(top - previousBottom, StatisticsView::reportLineSpacing) << block.text().toStdString();
+        }
         previousBottom = top + block.layout()->lineAt(0).height();
     }
     // The card is as tall as its seven lines and six gaps, nothing after the last.
