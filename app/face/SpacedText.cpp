@@ -102,6 +102,8 @@ void SpacedText::setText(const QString& text)
     const bool plainBreaks = !text.contains(QLatin1Char('\r')) && !text.contains(QChar::ParagraphSeparator) &&
                              !text.contains(QChar::LineSeparator);
     const qsizetype kept = plainBreaks ? overlap(text_, text) : 0;
+    if (maximumHeight_ > 0)
+        chooseScrollBar(text);
     if (kept > 0) {
         // New blocks split off the last one and keep its spacing.
         QTextCursor cursor(document());
@@ -133,6 +135,23 @@ void SpacedText::scrollBetween(int minimumHeight, int maximumHeight)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     fitScrollingHeight();
+}
+
+void SpacedText::chooseScrollBar(const QString& text)
+{
+    // A text sure to scroll gets its scroll bar before it is laid out: a bar
+    // appearing afterwards narrows the text and lays all of it out again.
+    // At least one line per paragraph, and as many as its characters fill
+    // at half their average width.
+    const QFontMetricsF metrics(font());
+    const double width = std::max(1, viewport()->width());
+    const qsizetype breaks = text.count(QLatin1Char('\n'));
+    const double filled = static_cast<double>(text.size() - breaks) * metrics.averageCharWidth() / 2 / width;
+    const double lines = std::max(static_cast<double>(breaks + 1), filled);
+    const bool scrolls = lines * (metrics.height() + lineSpacing_) > maximumHeight_ + lineSpacing_;
+    const Qt::ScrollBarPolicy policy = scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded;
+    if (verticalScrollBarPolicy() != policy)
+        setVerticalScrollBarPolicy(policy);
 }
 
 void SpacedText::fitScrollingHeight()

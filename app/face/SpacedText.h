@@ -37,6 +37,7 @@ protected:
 private:
     void replaceAll(const QString& text);
     void fitScrollingHeight();
+    void chooseScrollBar(const QString& text);
 
     double lineSpacing_;
     QString text_;
