@@ -98,9 +98,11 @@ void SpacedText::setText(const QString& text)
     if (text == text_)
         return;
     // Positions in the document are positions in the text only while line
-    // feeds are its only breaks.
-    const bool plainBreaks = !text.contains(QLatin1Char('\r')) && !text.contains(QChar::ParagraphSeparator) &&
-                             !text.contains(QChar::LineSeparator);
+    // feeds are its only breaks (and no character stands for a frame).
+    const bool plainBreaks = std::none_of(text.begin(), text.end(), [](QChar c) {
+        return c == u'\r' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == QChar(0xFDD0) ||
+               c == QChar(0xFDD1);
+    });
     const qsizetype kept = plainBreaks ? overlap(text_, text) : 0;
     if (maximumHeight_ > 0)
         chooseScrollBar(text);
