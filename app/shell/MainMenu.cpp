@@ -1,6 +1,7 @@
 #include "app/shell/MainMenu.h"
 
 #include "app/shell/ApplicationDelegate.h"
+#include "app/studio/WrappedTextView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -110,6 +111,24 @@ void labelDo(EditCommand command, QLabel& label)
         label.setSelection(0, static_cast<int>(label.text().size()));
 }
 
+// The notebook's cell output: read-only, it copies and selects.
+bool wrappedCan(EditCommand command, const WrappedTextView& view)
+{
+    if (command == EditCommand::copy)
+        return view.hasSelectedText();
+    if (command == EditCommand::selectAll)
+        return !view.text().isEmpty();
+    return false;
+}
+
+void wrappedDo(EditCommand command, WrappedTextView& view)
+{
+    if (command == EditCommand::copy)
+        view.copy();
+    else if (command == EditCommand::selectAll)
+        view.selectAll();
+}
+
 QAction* editItem(QMenu* menu, const QString& title, const QKeySequence& keys, EditCommand command)
 {
     QAction* action = menu->addAction(title);
@@ -135,6 +154,8 @@ bool canPerform(EditCommand command, const QWidget* target)
         return editorCan(command, *plain);
     if (auto* label = qobject_cast<const QLabel*>(target))
         return labelCan(command, *label);
+    if (auto* wrapped = qobject_cast<const WrappedTextView*>(target))
+        return wrappedCan(command, *wrapped);
     return false;
 }
 
@@ -150,6 +171,8 @@ void perform(EditCommand command, QWidget* target)
         editorDo(command, *plain);
     else if (auto* label = qobject_cast<QLabel*>(target))
         labelDo(command, *label);
+    else if (auto* wrapped = qobject_cast<WrappedTextView*>(target))
+        wrappedDo(command, *wrapped);
 }
 
 QString version()

@@ -18,7 +18,7 @@ namespace MainMenu {
 enum class EditCommand { undo, redo, cut, copy, paste, selectAll };
 
 // Whether the command can act on the widget: editable and read-only text
-// fields and editors, and labels whose text can be selected.
+// fields and editors, labels whose text can be selected, and cell output.
 bool canPerform(EditCommand command, const QWidget* target);
 // Carries the command out on the widget when it can act on it.
 void perform(EditCommand command, QWidget* target);

@@ -6,6 +6,7 @@
 #include "app/shell/ApplicationDelegate.h"
 #include "app/shell/AsyncWait.h"
 #include "app/studio/WorkspaceView.h"
+#include "app/studio/WrappedTextView.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -320,13 +321,15 @@ TEST_F(Delegate, EditItemsAreOfferedForWhatTheFocusedWidgetCanDo)
     auto* host = new QWidget(&window);
     auto* layout = new QVBoxLayout(host);
     auto* field = new QLineEdit(QStringLiteral("hello"));
-    auto* output = new QLabel(QStringLiteral("printed by a cell")); // as cell output is shown
+    auto* output = new QLabel(QStringLiteral("printed by a cell")); // the console's error line
     output->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    auto* cellOutput = new WrappedTextView; // as cell output is shown
+    cellOutput->setText(QStringLiteral("42\n1.618"));
     auto* report = new SpacedText(9, true); // data report, console, syntax reference
     report->setText(QStringLiteral("n     5\nmax   5"));
     auto* caption = new QLabel(QStringLiteral("not selectable"));
     caption->setFocusPolicy(Qt::StrongFocus);
-    for (QWidget* widget : std::initializer_list<QWidget*>{field, output, report, caption})
+    for (QWidget* widget : std::initializer_list<QWidget*>{field, output, cellOutput, report, caption})
         layout->addWidget(widget);
     host->show();
     QApplication::clipboard()->setText(QStringLiteral("pasted"));
@@ -362,6 +365,12 @@ TEST_F(Delegate, EditItemsAreOfferedForWhatTheFocusedWidgetCanDo)
     EXPECT_EQ(offered(output), (QStringList{"Copy", "Select All"}));
     menuItem(window, "Edit", "Copy")->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("printed"));
+
+    EXPECT_EQ(offered(cellOutput), QStringList{"Select All"});
+    cellOutput->setSelection(3, 8);
+    EXPECT_EQ(offered(cellOutput), (QStringList{"Copy", "Select All"}));
+    menuItem(window, "Edit", "Copy")->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("1.618"));
 
     EXPECT_EQ(offered(report), QStringList{"Select All"});
     menuItem(window, "Edit", "Select All")->trigger();
