@@ -7,9 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
-#include <QTextBlockFormat>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QToolButton>
 
 namespace kx57::Styling {
@@ -88,16 +85,6 @@ QLabel* label(const QString& text, const QFont& font, const QColor& colour, QWid
     result->setTextFormat(Qt::PlainText);
     setTextColour(result, colour);
     return result;
-}
-
-void setLineSpacing(QTextDocument& document, double points)
-{
-    QTextBlockFormat format;
-    // The distance is added below every line, the last one included.
-    format.setLineHeight(points, QTextBlockFormat::LineDistanceHeight);
-    QTextCursor cursor(&document);
-    cursor.select(QTextCursor::Document);
-    cursor.mergeBlockFormat(format);
 }
 
 QString literalTitle(const QString& text)

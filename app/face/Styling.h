@@ -6,7 +6,6 @@
 
 class QLabel;
 class QLineEdit;
-class QTextDocument;
 class QToolButton;
 class QWidget;
 
@@ -19,11 +18,6 @@ void setTextColour(QWidget* widget, const QColor& colour);
 
 // A label of plain text (never read as markup) in a font and colour.
 QLabel* label(const QString& text, const QFont& font, const QColor& colour, QWidget* parent = nullptr);
-
-// Adds `points` of space between the lines of every paragraph of the document,
-// wrapped lines included. Paragraphs later split off or appended at the end
-// keep it; replacing the whole text (setPlainText) does not.
-void setLineSpacing(QTextDocument& document, double points);
 
 // A button or menu title that shows its text exactly: Qt otherwise takes a
 // single "&" as the marker of a keyboard mnemonic and does not draw it.

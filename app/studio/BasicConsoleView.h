@@ -17,7 +17,7 @@ class QGridLayout;
 namespace kx57 {
 
 class AppModel;
-class SpacedText;
+class WrappedTextView;
 class SectionEyebrow;
 class StatusDot;
 
@@ -59,8 +59,8 @@ public:
 
     static constexpr const char* placeholderText = "Run a program to see its output here and on the calculator.";
     // Extra space between the output's lines, in points.
-    static constexpr double outputLineSpacing = 3;
-    SpacedText* output() const { return output_; }
+    static constexpr int outputLineSpacing = 3;
+    WrappedTextView* output() const { return outputText_; }
 
     static constexpr const char* stopHint = "ON stops the program. Calculator keys work here, too.";
 
@@ -82,7 +82,8 @@ private:
     SectionEyebrow* status_ = nullptr;
     QLabel* nameLine_ = nullptr;
     QLabel* placeholder_ = nullptr;
-    SpacedText* output_ = nullptr;
+    QWidget* output_ = nullptr; // the scroll view around outputText_
+    WrappedTextView* outputText_ = nullptr;
     QLabel* error_ = nullptr;
     QWidget* inputRow_ = nullptr;
     QLabel* inputPrompt_ = nullptr;

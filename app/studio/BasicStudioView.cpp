@@ -2,7 +2,6 @@
 
 #include "app/face/Fonts.h"
 #include "app/face/Palette.h"
-#include "app/face/SpacedText.h"
 #include "app/face/StudioButtonStyle.h"
 #include "app/face/Styling.h"
 #include "app/face/Symbols.h"
@@ -10,6 +9,7 @@
 #include "app/studio/BasicConsoleView.h"
 #include "app/studio/BasicRenameSheet.h"
 #include "app/studio/CodeEditor.h"
+#include "app/studio/WrappedTextView.h"
 #include "app/studio/RunHint.h"
 #include "core/basic/TIBasicExamples.h"
 
@@ -276,9 +276,10 @@ BasicStudioView::BasicStudioView(AppModel& model, QWidget* parent)
     connect(syntax, &QToolButton::clicked, this, &BasicStudioView::toggleReference);
     footerRow->addWidget(syntax);
     footerLayout->addLayout(footerRow);
-    reference_ = new SpacedText(referenceLineSpacing, true);
+    reference_ = new WrappedTextView;
     reference_->setObjectName("reference");
     reference_->setFont(Fonts::mono(10));
+    reference_->setLineSpacing(referenceLineSpacing);
     reference_->setText(syntaxReference());
     Styling::setTextColour(reference_, Palette::muted());
     reference_->hide();

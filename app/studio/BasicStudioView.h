@@ -24,7 +24,7 @@ class AppModel;
 class BasicConsoleView;
 class BasicRenameSheet;
 class CodeEditor;
-class SpacedText;
+class WrappedTextView;
 
 // The TI-BASIC tab: the program library on the left, the selected program in a
 // code editor with its header, footer and run console on the right, the
@@ -74,8 +74,8 @@ public:
     static QString byteCountText(const std::string& source);
     static const QString& syntaxReference();
     // Extra space between the syntax reference's lines, in points.
-    static constexpr double referenceLineSpacing = 4;
-    SpacedText* reference() const { return reference_; }
+    static constexpr int referenceLineSpacing = 4;
+    WrappedTextView* reference() const { return reference_; }
 
 private:
     QWidget* makeHeader();
@@ -114,7 +114,7 @@ private:
     QAction* deleteAction_ = nullptr;
     CodeEditor* editor_ = nullptr;
     QLabel* size_ = nullptr;
-    SpacedText* reference_ = nullptr;
+    WrappedTextView* reference_ = nullptr;
     BasicConsoleView* console_ = nullptr;
 
     BasicRenameSheet* renameSheet_ = nullptr;

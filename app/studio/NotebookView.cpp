@@ -3,12 +3,12 @@
 #include "app/face/Fonts.h"
 #include "app/face/Palette.h"
 #include "app/face/SectionEyebrow.h"
-#include "app/face/SpacedText.h"
 #include "app/face/StudioButtonStyle.h"
 #include "app/face/Styling.h"
 #include "app/face/Symbols.h"
 #include "app/model/AppModel.h"
 #include "app/studio/NotebookCellView.h"
+#include "app/studio/WrappedTextView.h"
 #include "bridge/PythonSession.h"
 #include "core/engine/NumberFormatter57.h"
 
@@ -248,9 +248,13 @@ NotebookView::NotebookView(AppModel& model, QWidget* parent) : QWidget(parent), 
     hintTexts->setSpacing(5);
     hintTexts->addWidget(Styling::label(QStringLiteral("Two instruments. One workspace."),
                                    Fonts::system(12, QFont::Medium), Palette::ink(), hint));
-    auto* hintText = new SpacedText(3, false, hint);
+    auto* hintText = new WrappedTextView(hint);
     hintText->setObjectName(QStringLiteral("bridgeHint"));
     hintText->setFont(Fonts::system(11));
+    hintText->setLineSpacing(3);
+    // A hint, not a text to select.
+    hintText->setAttribute(Qt::WA_TransparentForMouseEvents);
+    hintText->setFocusPolicy(Qt::NoFocus);
     Styling::setTextColour(hintText, Palette::muted());
     hintText->setText(QStringLiteral("Read keypad variables with calc['Ans']. Send a scalar back with "
                                      "send_to_calculator('A', value)."));

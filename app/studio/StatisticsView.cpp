@@ -2,13 +2,13 @@
 
 #include "app/face/Fonts.h"
 #include "app/face/Palette.h"
-#include "app/face/SpacedText.h"
 #include "app/face/SectionEyebrow.h"
 #include "app/face/StudioButtonStyle.h"
 #include "app/face/Styling.h"
 #include "app/model/AppModel.h"
 #include "app/model/UIError.h"
 #include "app/studio/WindowEditor.h"
+#include "app/studio/WrappedTextView.h"
 #include "base/Unicode.h"
 #include "core/engine/NumberFormatter57.h"
 #include "core/engine/Statistics57.h"
@@ -236,9 +236,10 @@ StatisticsView::StatisticsView(AppModel& model, QWidget* parent)
     reportCard_->setStyleSheet("#reportCard { background: white; border-radius: 10px; }");
     auto* cardLayout = new QVBoxLayout(reportCard_);
     cardLayout->setContentsMargins(20, 20, 20, 20);
-    report_ = new SpacedText(reportLineSpacing, true);
+    report_ = new WrappedTextView;
     report_->setObjectName("report");
     report_->setFont(Fonts::mono(15));
+    report_->setLineSpacing(reportLineSpacing);
     cardLayout->addWidget(report_);
     reportCard_->hide();
     stack->addWidget(reportCard_);

@@ -13,7 +13,7 @@ class QPushButton;
 class QVBoxLayout;
 
 namespace kx57 {
-class SpacedText;
+class WrappedTextView;
 }
 
 namespace kx57 {
@@ -41,7 +41,7 @@ public:
     const std::string& result() const { return result_; }
 
     // Extra space between the lines of the report card, in points.
-    static constexpr double reportLineSpacing = 9;
+    static constexpr int reportLineSpacing = 9;
     const std::optional<std::string>& validation() const { return validation_; }
 
 private:
@@ -56,7 +56,7 @@ private:
     QPlainTextEdit* listY_ = nullptr;
     QLabel* validationLabel_ = nullptr;
     QWidget* reportCard_ = nullptr;
-    SpacedText* report_ = nullptr;
+    WrappedTextView* report_ = nullptr;
 };
 
 } // namespace kx57

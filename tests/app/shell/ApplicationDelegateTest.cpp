@@ -1,7 +1,6 @@
 #include "ShellTestSupport.h"
 
 #include "app/face/KeyboardRouter.h"
-#include "app/face/SpacedText.h"
 #include "app/model/AppModel.h"
 #include "app/shell/ApplicationDelegate.h"
 #include "app/shell/AsyncWait.h"
@@ -19,6 +18,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTest>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -325,8 +325,9 @@ TEST_F(Delegate, EditItemsAreOfferedForWhatTheFocusedWidgetCanDo)
     output->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     auto* cellOutput = new WrappedTextView; // as cell output is shown
     cellOutput->setText(QStringLiteral("42\n1.618"));
-    auto* report = new SpacedText(9, true); // data report, console, syntax reference
-    report->setText(QStringLiteral("n     5\nmax   5"));
+    auto* report = new QTextEdit; // a read-only text editor
+    report->setPlainText(QStringLiteral("n     5\nmax   5"));
+    report->setReadOnly(true);
     auto* caption = new QLabel(QStringLiteral("not selectable"));
     caption->setFocusPolicy(Qt::StrongFocus);
     for (QWidget* widget : std::initializer_list<QWidget*>{field, output, cellOutput, report, caption})

@@ -1,5 +1,5 @@
-#include "app/face/SpacedText.h"
 #include "app/model/AppModel.h"
+#include "app/studio/WrappedTextView.h"
 #include "app/studio/BasicConsoleView.h"
 #include "app/studio/BasicRenameSheet.h"
 #include "app/studio/BasicStudioView.h"
@@ -340,17 +340,17 @@ TEST_F(BasicStudio, SyntaxReferenceToggles)
 {
     BasicStudioView view(model);
     EXPECT_FALSE(view.showReference());
-    EXPECT_TRUE(find<SpacedText>(view, "reference")->isHidden());
+    EXPECT_TRUE(find<WrappedTextView>(view, "reference")->isHidden());
     find<QToolButton>(view, "syntax")->click();
     EXPECT_TRUE(view.showReference());
-    EXPECT_FALSE(find<SpacedText>(view, "reference")->isHidden());
+    EXPECT_FALSE(find<WrappedTextView>(view, "reference")->isHidden());
     EXPECT_EQ(view.referenceText().toStdString(),
               "Store: 42→A or 42->A   ·   Display: Disp \"HELLO\",A\n"
               "Input: Prompt A,B   ·   Loops: For(I,1,10) … End\n"
               "If A>0 / Then / … / Else / … / End   ·   Calls: prgmNAME\n"
               "A–Z, θ and Ans are shared with the calculator and Python.");
     find<QToolButton>(view, "syntax")->click();
-    EXPECT_TRUE(find<SpacedText>(view, "reference")->isHidden());
+    EXPECT_TRUE(find<WrappedTextView>(view, "reference")->isHidden());
 }
 
 // --- console --------------------------------------------------------------------
@@ -456,10 +456,9 @@ TEST_F(BasicStudio, ConsoleShowsMenuChoicesAndOutputAsWritten)
     // The output keeps 3 points between its lines; the reference 4.
     EXPECT_TRUE(console->outputText().startsWith("R&D\n"));
     EXPECT_EQ(console->output()->lineSpacing(), 3);
-    for (QTextBlock block = console->output()->document()->begin(); block.isValid(); block = block.next())
-        EXPECT_EQ(block.blockFormat().lineHeight(), 3);
+    EXPECT_EQ(console->output()->lineTop(1) - console->output()->lineTop(0),
+              QFontMetrics(console->output()->font()).height() + 3);
     EXPECT_EQ(view.reference()->lineSpacing(), 4);
-    EXPECT_EQ(view.reference()->document()->begin().blockFormat().lineHeight(), 4);
 }
 
 TEST_F(BasicStudio, ConsoleProgramErrorWithoutOutput)

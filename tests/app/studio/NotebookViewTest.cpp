@@ -1,4 +1,3 @@
-#include "app/face/SpacedText.h"
 #include "app/model/AppModel.h"
 #include "app/model/Keys.h"
 #include "app/studio/CodeEditor.h"
@@ -226,11 +225,11 @@ TEST(NotebookView, ExamplesArrowAndBridgeHintSpacing)
     EXPECT_LE(std::abs(arrow->geometry().center().y() - examples->rect().center().y()), 1);
     EXPECT_TRUE(examples->rect().contains(arrow->geometry()));
     // The bridge hint's text keeps 3 points between its lines.
-    auto* hint = view.findChild<SpacedText*>("bridgeHint");
+    auto* hint = view.findChild<WrappedTextView*>("bridgeHint");
     ASSERT_NE(hint, nullptr);
     EXPECT_EQ(hint->text(), "Read keypad variables with calc['Ans']. Send a scalar back with send_to_calculator('A', value).");
     EXPECT_EQ(hint->lineSpacing(), 3);
-    EXPECT_EQ(hint->document()->begin().blockFormat().lineHeight(), 3);
+    EXPECT_EQ(hint->lineTop(1) - hint->lineTop(0), QFontMetrics(hint->font()).lineSpacing() + 3);
 }
 
 TEST(NotebookView, AddCellKeepsTheViewsOfCellsThatStay)

@@ -1,7 +1,7 @@
-#include "app/face/SpacedText.h"
 #include "app/model/AppModel.h"
 #include "app/model/UIError.h"
 #include "app/studio/StatisticsView.h"
+#include "app/studio/WrappedTextView.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -72,7 +72,7 @@ TEST(StatisticsView, ReportsOfTheDefaultLists)
                              "min   1\n"
                              "max   5");
     EXPECT_FALSE(view.validation());
-    EXPECT_EQ(view.findChild<SpacedText*>("report")->text().toStdString(), view.result());
+    EXPECT_EQ(view.findChild<WrappedTextView*>("report")->text().toStdString(), view.result());
 
     view.findChild<QPushButton*>("regression")->click();
     EXPECT_EQ(view.result(), "y = ax + b\n\na     0.6\nb     2.2\nr²    0.6");
@@ -86,26 +86,18 @@ TEST(StatisticsView, ReportCardPutsNinePointsBetweenItsLines)
     view.show();
     view.summarize();
     QApplication::processEvents();
-    auto* report = view.findChild<SpacedText*>("report");
+    auto* report = view.findChild<WrappedTextView*>("report");
     ASSERT_NE(report, nullptr);
     EXPECT_FALSE(report->isHidden());
-    // One report line per paragraph: each starts its line height plus 9 below
-    // the one before.
-    QTextDocument* document = report->document();
-    ASSERT_EQ(document->blockCount(), 7);
-    double previousBottom = 0;
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        ASSERT_EQ(block.layout()->lineCount(), 1) << block.text().toStdString();
-        const double top = document->documentLayout()->blockBoundingRect(block).top();
-        if (block != document->begin()) {
-            EXPECT_DOUBLE_EQ(top - previousBottom, StatisticsView::reportLineSpacing) << block.text().toStdString();
-        }
-        previousBottom = top + block.layout()->lineAt(0).height();
-    }
+    // Each line stands its line height plus 9 below the one before.
+    const int lineHeight = QFontMetrics(report->font()).lineSpacing();
+    for (int line = 1; line < 7; ++line)
+        EXPECT_EQ(report->lineTop(line) - report->lineTop(line - 1), lineHeight + StatisticsView::reportLineSpacing);
     // The card is as tall as its seven lines and six gaps, nothing after the last.
-    EXPECT_EQ(report->height(), static_cast<int>(std::ceil(previousBottom)));
+    EXPECT_EQ(report->height(), 7 * lineHeight + 6 * StatisticsView::reportLineSpacing);
     // Selectable, as the user copies from it.
-    EXPECT_TRUE(report->textInteractionFlags() & Qt::TextSelectableByMouse);
+    report->selectAll();
+    EXPECT_EQ(report->selectedText().toStdString(), view.result());
 }
 
 TEST(StatisticsView, ListEditorsGrowFromTwoToFourLinesThenScroll)
