@@ -168,6 +168,7 @@ NotebookCellView::NotebookCellView(AppModel& model, Uuid id, int number, QWidget
     menu_->setIcon(Symbols::icon("ellipsis", 12, Palette::ink()));
     menu_->setPopupMode(QToolButton::InstantPopup);
     menu_->setStyleSheet(QStringLiteral("QToolButton { border: none; } QToolButton::menu-indicator { image: none; }"));
+    Styling::takeNoFocusFromClicks(menu_);
     auto* menu = new QMenu(menu_);
     delete_ = menu->addAction(QStringLiteral("Delete cell"));
     connect(delete_, &QAction::triggered, this, [this] { model_.deleteCell(id_); });
@@ -343,7 +344,7 @@ void NotebookCellView::refresh()
     const bool stop = running && *running == id_;
     if (stop != runIsStop_) {
         runIsStop_ = stop;
-        run_->setText(stop ? QStringLiteral("Stop & reset") : QStringLiteral("Run"));
+        run_->setText(Styling::literalTitle(stop ? QStringLiteral("Stop & reset") : QStringLiteral("Run")));
         run_->setIcon(Symbols::icon(stop ? "stop.fill" : "play.fill", 12, Qt::white));
     }
     run_->setEnabled(stop || (!running && !model_.basicStatus().isActive()));

@@ -8,6 +8,7 @@
 #include "app/face/Symbols.h"
 #include "app/model/AppModel.h"
 #include "app/studio/NotebookCellView.h"
+#include "app/studio/WrappedTextView.h"
 #include "bridge/PythonSession.h"
 #include "core/engine/NumberFormatter57.h"
 
@@ -247,10 +248,16 @@ NotebookView::NotebookView(AppModel& model, QWidget* parent) : QWidget(parent), 
     hintTexts->setSpacing(5);
     hintTexts->addWidget(Styling::label(QStringLiteral("Two instruments. One workspace."),
                                    Fonts::system(12, QFont::Medium), Palette::ink(), hint));
-    auto* hintText = Styling::label(QStringLiteral("Read keypad variables with calc['Ans']. Send a scalar back with "
-                                              "send_to_calculator('A', value)."),
-                               Fonts::system(11), Palette::muted(), hint);
-    hintText->setWordWrap(true);
+    auto* hintText = new WrappedTextView(hint);
+    hintText->setObjectName(QStringLiteral("bridgeHint"));
+    hintText->setFont(Fonts::system(11));
+    hintText->setLineSpacing(3);
+    // A hint, not a text to select.
+    hintText->setAttribute(Qt::WA_TransparentForMouseEvents);
+    hintText->setFocusPolicy(Qt::NoFocus);
+    Styling::setTextColour(hintText, Palette::muted());
+    hintText->setText(QStringLiteral("Read keypad variables with calc['Ans']. Send a scalar back with "
+                                     "send_to_calculator('A', value)."));
     hintTexts->addWidget(hintText);
     hintRow->addLayout(hintTexts, 1);
     cellsLayout_->addWidget(hint);
@@ -291,6 +298,8 @@ QWidget* NotebookView::makeToolbar()
     examples_->setAutoRaise(true);
     examples_->setPopupMode(QToolButton::InstantPopup);
     examples_->setCursor(Qt::PointingHandCursor);
+    Styling::setInlineMenuArrow(examples_, Palette::ink());
+    Styling::takeNoFocusFromClicks(examples_);
     auto* menu = new QMenu(examples_);
     for (const Example& example : examples()) {
         const std::string source = example.source;
@@ -324,6 +333,7 @@ QWidget* NotebookView::makeInspector()
 
     auto* header = new RowButton(panel);
     header->setCursor(Qt::PointingHandCursor);
+    Styling::takeNoFocusFromClicks(header);
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(25, 13, 25, 13);
     chevron_ = new QLabel(header);

@@ -14,6 +14,7 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -30,6 +31,20 @@
 
 namespace kx57 {
 namespace {
+
+// The title as the button draws it: "&&" is one "&", a single "&" only marks
+// the next letter as a mnemonic.
+QString shownTitle(const QAbstractButton* button)
+{
+    QString shown;
+    const QString text = button->text();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size())
+            ++i;
+        shown += text[i];
+    }
+    return shown;
+}
 
 // Runs the event loop until the condition holds or the time is up.
 bool waitFor(const std::function<bool()>& condition, int milliseconds)
@@ -194,6 +209,27 @@ TEST(NotebookView, ExamplesMenuAddsTheCellAndTheIntroFollowsTheWelcomeCell)
     EXPECT_FALSE(view.showsIntro());
     ASSERT_EQ(view.cellViews().size(), 1u);
     EXPECT_EQ(view.cellViews()[0]->id(), model.cells()[0].id);
+}
+
+TEST(NotebookView, ExamplesArrowAndBridgeHintSpacing)
+{
+    AppModel model(false);
+    NotebookView view(model);
+    view.resize(760, 800);
+    view.show();
+    QApplication::processEvents();
+    // The drop-down arrow follows the label, centred on it.
+    QToolButton* examples = view.examplesButton();
+    auto* arrow = examples->findChild<QLabel*>();
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_LE(std::abs(arrow->geometry().center().y() - examples->rect().center().y()), 1);
+    EXPECT_TRUE(examples->rect().contains(arrow->geometry()));
+    // The bridge hint's text keeps 3 points between its lines.
+    auto* hint = view.findChild<WrappedTextView*>("bridgeHint");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->text(), "Read keypad variables with calc['Ans']. Send a scalar back with send_to_calculator('A', value).");
+    EXPECT_EQ(hint->lineSpacing(), 3);
+    EXPECT_EQ(hint->lineTop(1) - hint->lineTop(0), QFontMetrics(hint->font()).lineSpacing() + 3);
 }
 
 TEST(NotebookView, AddCellKeepsTheViewsOfCellsThatStay)
@@ -563,7 +599,7 @@ TEST(NotebookCellView, RunSlotMenuAndResultsFollowTheModel)
     ASSERT_EQ(model.runningCell(), b);
     ASSERT_EQ(runs->codes.size(), 1u);
     EXPECT_EQ(runs->codes[0], "print(1)");
-    EXPECT_EQ(cellB.runButton()->text(), QStringLiteral("Stop & reset"));
+    EXPECT_EQ(shownTitle(cellB.runButton()), QStringLiteral("Stop & reset"));
     EXPECT_TRUE(cellB.runButton()->isEnabled());
     EXPECT_FALSE(cellB.menuButton()->isEnabled());
     EXPECT_EQ(cellA.runButton()->text(), QStringLiteral("Run"));
@@ -636,7 +672,7 @@ TEST(NotebookCellView, RunsThroughTheKernelAndStopsAnEndlessLoop)
     model.addExample("while True:\n    pass");
     NotebookCellView* loop = view.cellViews().back();
     loop->runButton()->click();
-    ASSERT_EQ(loop->runButton()->text(), QStringLiteral("Stop & reset"));
+    ASSERT_EQ(shownTitle(loop->runButton()), QStringLiteral("Stop & reset"));
     QTest::qWait(300);
     loop->runButton()->click();
     ASSERT_TRUE(waitFor([&] { return !model.runningCell(); }, 10000));
