@@ -4,6 +4,7 @@
 
 #include "app/face/CalculatorView.h"
 #include "app/face/Fonts.h"
+#include "app/face/PaintCache.h"
 #include "app/face/Palette.h"
 #include "app/face/SectionEyebrow.h"
 #include "app/face/Styling.h"
@@ -159,6 +160,29 @@ private:
     CalculatorView* face_;
 };
 
+// The calculator column: header, face area and footer, with the face's drop
+// shadow painted behind them all, since it reaches past the face area.
+class CalculatorColumn : public QWidget {
+public:
+    using QWidget::QWidget;
+    CalculatorView* face = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!face || !face->isVisible())
+            return;
+        QPainter painter(this);
+        shadow_.paint(painter, *this, face->scale(), 0, [this](QPainter& shadow) {
+            CalculatorView::paintShadow(shadow, QRectF(face->mapTo(this, QPoint(0, 0)), QSizeF(face->size())),
+                                        face->naturalHeight());
+        });
+    }
+
+private:
+    PaintCache shadow_;
+};
+
 } // namespace
 
 WorkspaceView::WorkspaceView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model)
@@ -220,7 +244,7 @@ QWidget* WorkspaceView::makeTabView(StudioTab tab, AppModel& model, QWidget* par
 
 QWidget* WorkspaceView::makeCalculatorColumn()
 {
-    auto* column = new QWidget(this);
+    auto* column = new CalculatorColumn(this);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -246,7 +270,8 @@ QWidget* WorkspaceView::makeCalculatorColumn()
     toggle_ = toggle;
     layout->addWidget(header);
 
-    layout->addWidget(new FaceArea(new CalculatorView(model_), column), 1);
+    column->face = new CalculatorView(model_);
+    layout->addWidget(new FaceArea(column->face, column), 1);
 
     auto* footer = new QWidget(column);
     footer->setFixedHeight(29);
@@ -400,6 +425,9 @@ void WorkspaceView::refresh()
 void WorkspaceView::showTab(StudioTab tab)
 {
     shownTab_ = tab;
+    // The old view goes and the new one comes in one paint, laid out first.
+    const bool painting = contentHost_->updatesEnabled();
+    contentHost_->setUpdatesEnabled(false);
     if (content_) {
         content_->hide();
         content_->deleteLater();
@@ -408,6 +436,8 @@ void WorkspaceView::showTab(StudioTab tab)
     content_ = makeTabView(tab, model_, contentHost_);
     contentHost_->layout()->addWidget(content_);
     content_->show();
+    contentHost_->layout()->activate();
+    contentHost_->setUpdatesEnabled(painting);
 }
 
 void WorkspaceView::showEvent(QShowEvent* event)

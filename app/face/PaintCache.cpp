@@ -1,0 +1,80 @@
+#include "app/face/PaintCache.h"
+
+#include <QPainter>
+#include <QWidget>
+
+namespace kx57 {
+
+bool PaintCache::fits(const QWidget& widget, qreal scale) const
+{
+    return widget.size() == size_ && widget.devicePixelRatioF() == ratio_ && scale == scale_;
+}
+
+const QPixmap& PaintCache::picture(const QWidget& widget, qreal scale, int look, const Draw& draw)
+{
+    if (!fits(widget, scale)) {
+        entries_.clear();
+        size_ = widget.size();
+        ratio_ = widget.devicePixelRatioF();
+        scale_ = scale;
+    }
+    for (const Entry& entry : entries_)
+        if (entry.look == look)
+            return entry.pixmap;
+    QPixmap pixmap(size_ * ratio_);
+    pixmap.setDevicePixelRatio(ratio_);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter painter(&pixmap);
+        draw(painter);
+    }
+    ++drawn_;
+    entries_.push_back(Entry{look, std::move(pixmap)});
+    return entries_.back().pixmap;
+}
+
+void PaintCache::paint(QPainter& painter, QWidget& widget, qreal scale, int look, const Draw& draw)
+{
+    if (!fits(widget, scale) && !entries_.empty()) {
+        // The first change of size is drawn exactly; the ones that follow it
+        // closely stretch the last picture until the size rests.
+        const bool resizing = lastResize_.isValid() && lastResize_.elapsed() < settleMs;
+        lastResize_.start();
+        if (resizing) {
+            const QPixmap* last = &entries_.front().pixmap;
+            for (const Entry& entry : entries_)
+                if (entry.look == look)
+                    last = &entry.pixmap;
+            if (!settle_.isActive() && settle_.interval() != settleMs) {
+                settle_.setSingleShot(true);
+                settle_.setInterval(settleMs);
+                QObject::connect(&settle_, &QTimer::timeout, &widget, qOverload<>(&QWidget::update));
+            }
+            settle_.start();
+            painter.save();
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            painter.drawPixmap(QRectF(QPointF(0, 0), QSizeF(widget.size())), *last, QRectF(last->rect()));
+            painter.restore();
+            return;
+        }
+    }
+    painter.drawPixmap(QPointF(0, 0), picture(widget, scale, look, draw));
+}
+
+void PaintCache::clear()
+{
+    entries_.clear();
+    size_ = QSize();
+}
+
+void Backdrop::paintUnder(QPainter& painter, const QWidget& child)
+{
+    if (auto* parent = dynamic_cast<Backdrop*>(child.parentWidget())) {
+        painter.save();
+        painter.resetTransform();
+        painter.drawPixmap(QPointF(-child.pos()), parent->backdrop());
+        painter.restore();
+    }
+}
+
+} // namespace kx57
