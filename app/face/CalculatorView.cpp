@@ -98,6 +98,11 @@ CalculatorView::CalculatorView(AppModel& model, QWidget* parent) : QWidget(paren
     for (const auto& row : Keys::rows())
         for (const CalculatorKey& key : row)
             keyView(key, false);
+    // Over the face, the screen, keys and pad paint every pixel of their
+    // pictures, which start from the face's own: the face needs no repaint
+    // under them.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        child->setAttribute(Qt::WA_OpaquePaintEvent);
     badges_ = new BadgeLayer(this);
     setAccessibleName(QStringLiteral("Calculator"));
     layoutFace();

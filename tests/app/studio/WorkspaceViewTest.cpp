@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QFile>
+#include <QImage>
 #include <QTest>
 
 #include <cstdlib>
@@ -218,6 +219,29 @@ TEST(WorkspaceView, GrabsToPng)
     ASSERT_TRUE(view.grab().save(path, "PNG"));
     EXPECT_GT(QFile(path).size(), 0);
     QFile::remove(path);
+}
+
+TEST(WorkspaceView, FaceCastsItsShadowBelowAndAroundItself)
+{
+    AppModel model(false);
+    WorkspaceView view(model);
+    view.resize(1200, 900);
+    view.show();
+    QApplication::processEvents();
+    auto* face = view.findChild<CalculatorView*>();
+    ASSERT_NE(face, nullptr);
+    const QImage image = view.grab().toImage();
+    const QRect rect(face->mapTo(&view, QPoint(0, 0)), face->size());
+    const QColor paper = image.pixelColor(2, 450);
+    auto darker = [&](QPoint at) { return image.pixelColor(at).lightness() < paper.lightness(); };
+    // Shifted 18 points down, the shadow shows most under the face, also
+    // over the footer's band, a little at the sides and hardly above.
+    EXPECT_TRUE(darker(QPoint(rect.center().x(), rect.bottom() + 8)));
+    EXPECT_TRUE(darker(QPoint(rect.center().x(), rect.bottom() + 20)));
+    EXPECT_TRUE(darker(QPoint(rect.left() - 4, rect.center().y())));
+    EXPECT_TRUE(darker(QPoint(rect.right() + 4, rect.center().y())));
+    EXPECT_FALSE(darker(QPoint(rect.center().x(), rect.top() - 8)));
+    EXPECT_EQ(image.pixelColor(rect.left() - 40, rect.center().y()), paper);
 }
 
 } // namespace
