@@ -29,6 +29,8 @@ const QPixmap& PaintCache::picture(const QWidget& widget, qreal scale, int look,
         draw(painter);
     }
     ++drawn_;
+    if (entries_.size() >= maxLooks)
+        entries_.erase(entries_.begin());
     entries_.push_back(Entry{look, std::move(pixmap)});
     return entries_.back().pixmap;
 }
@@ -40,14 +42,17 @@ void PaintCache::paint(QPainter& painter, QWidget& widget, qreal scale, int look
         // closely stretch the last picture until the size rests.
         const bool resizing = lastResize_.isValid() && lastResize_.elapsed() < settleMs;
         lastResize_.start();
-        if (resizing) {
-            const QPixmap* last = &entries_.front().pixmap;
-            for (const Entry& entry : entries_)
-                if (entry.look == look)
-                    last = &entry.pixmap;
-            if (!settle_.isActive() && settle_.interval() != settleMs) {
+        const QPixmap* last = nullptr;
+        for (const Entry& entry : entries_)
+            if (entry.look == look)
+                last = &entry.pixmap;
+        // A new look (the content changed) is never shown stale.
+        if (resizing && last) {
+            if (!settleConnected_) {
+                settleConnected_ = true;
                 settle_.setSingleShot(true);
-                settle_.setInterval(settleMs);
+                settle_.setTimerType(Qt::PreciseTimer);
+                settle_.setInterval(settleMs + 10);
                 QObject::connect(&settle_, &QTimer::timeout, &widget, qOverload<>(&QWidget::update));
             }
             settle_.start();

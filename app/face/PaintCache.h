@@ -25,7 +25,9 @@ class PaintCache {
 public:
     using Draw = std::function<void(QPainter&)>;
 
-    static constexpr int settleMs = 120;
+    static constexpr int settleMs = 200;
+    // Looks kept at once; the oldest goes first.
+    static constexpr std::size_t maxLooks = 4;
 
     // The picture of `look` for `widget` at `scale`: `draw` paints it into an
     // image as large as the widget, in the widget's coordinates, the first
@@ -54,6 +56,7 @@ private:
     int drawn_ = 0;
     QElapsedTimer lastResize_;
     QTimer settle_;
+    bool settleConnected_ = false;
 };
 
 // A widget whose children paint their cached pictures over a picture of it:

@@ -3,6 +3,7 @@
 // and a tab switch counted in paints. `bench_paint --shots DIR` instead writes
 // a screenshot of the face and of every tab, to compare builds pixel by pixel.
 
+#include "app/face/CalculatorKeyButton.h"
 #include "app/face/CalculatorView.h"
 #include "app/face/PlotCanvas.h"
 #include "app/model/AppModel.h"
@@ -196,9 +197,18 @@ void BM_ResizeFrameGraph(benchmark::State& state)
     alone.show();
     QCoreApplication::processEvents();
 
+    CalculatorView* face = host.view->findChild<CalculatorView*>();
+    auto pictures = [face] {
+        int drawn = face->paintCache().drawn();
+        for (CalculatorKeyButton* key : face->keyButtons())
+            drawn += key->paintCache().drawn();
+        return drawn;
+    };
+    const int picturesBefore = pictures();
     const bool diagonal = state.range(0) != 0;
     double frameTotal = 0;
     double plotTotal = 0;
+    double layoutTotal = 0;
     int step = 0;
     for (auto _ : state) {
         const int offset = (step++ % 16) * 6;
@@ -206,8 +216,10 @@ void BM_ResizeFrameGraph(benchmark::State& state)
         timer.start();
         host.resize(windowWidth + offset, windowHeight + (diagonal ? offset : 0));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const double layout = double(timer.nsecsElapsed()) / 1e6;
         host.paintAll();
         const double frame = double(timer.nsecsElapsed()) / 1e6;
+        layoutTotal += layout;
 
         alone.resize(shown->size());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -220,6 +232,10 @@ void BM_ResizeFrameGraph(benchmark::State& state)
     }
     const double n = double(state.iterations());
     state.counters["ms"] = frameTotal / n;
+    state.counters["layout_ms"] = layoutTotal / n;
+    // Pictures of the face and its keys drawn anew per frame.
+    state.counters["face_pictures"] = double(pictures() - picturesBefore) / n;
+    state.counters["surface"] = double(face->paintCache().drawn());
     state.counters["plot_ms"] = plotTotal / n;
     state.counters["x_plot"] = plotTotal > 0 ? frameTotal / plotTotal : 0;
     state.SetLabel(diagonal ? "width and height" : "width only");

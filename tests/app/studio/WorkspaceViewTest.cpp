@@ -202,15 +202,26 @@ TEST(WorkspaceView, NoticeShowsOnceInTheWorkspaceAlert)
 namespace kx57 {
 namespace {
 
+// The root view shown at 1200 x 900, with its face.
+struct ShownWorkspace {
+    AppModel model{false};
+    WorkspaceView view{model};
+    CalculatorView* face = nullptr;
+    ShownWorkspace()
+    {
+        view.resize(1200, 900);
+        view.show();
+        QApplication::processEvents();
+        face = view.findChild<CalculatorView*>();
+    }
+};
+
 TEST(WorkspaceView, GrabsToPng)
 {
-    AppModel model(false);
-    WorkspaceView view(model);
-    view.resize(1200, 900);
-    view.show();
-    QApplication::processEvents();
+    ShownWorkspace shown;
+    WorkspaceView& view = shown.view;
     // The face area lies between the 40-point header and the 29-point footer.
-    auto* face = view.findChild<CalculatorView*>();
+    CalculatorView* face = shown.face;
     ASSERT_NE(face, nullptr);
     EXPECT_EQ(face->scale(), WorkspaceView::faceScale(442, 900 - 40 - 29));
     EXPECT_LT(face->scale(), 1.0);
@@ -223,15 +234,10 @@ TEST(WorkspaceView, GrabsToPng)
 
 TEST(WorkspaceView, FaceCastsItsShadowBelowAndAroundItself)
 {
-    AppModel model(false);
-    WorkspaceView view(model);
-    view.resize(1200, 900);
-    view.show();
-    QApplication::processEvents();
-    auto* face = view.findChild<CalculatorView*>();
-    ASSERT_NE(face, nullptr);
-    const QImage image = view.grab().toImage();
-    const QRect rect(face->mapTo(&view, QPoint(0, 0)), face->size());
+    ShownWorkspace shown;
+    ASSERT_NE(shown.face, nullptr);
+    const QImage image = shown.view.grab().toImage();
+    const QRect rect(shown.face->mapTo(&shown.view, QPoint(0, 0)), shown.face->size());
     const QColor paper = image.pixelColor(2, 450);
     auto darker = [&](QPoint at) { return image.pixelColor(at).lightness() < paper.lightness(); };
     // Shifted 18 points down, the shadow shows most under the face, also
