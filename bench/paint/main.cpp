@@ -242,24 +242,28 @@ void BM_ResizeFrameGraph(benchmark::State& state)
 }
 BENCHMARK(BM_ResizeFrameGraph)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// Selecting the next studio tab, until the window's last paint: the time, the
-// repaint passes of the window and the paint events of its widgets.
+// Selecting a studio tab (from the one before it in the bar), until the
+// window's last paint: the time, the repaint passes of the window and the
+// paint events of its widgets.
 void BM_TabSwitch(benchmark::State& state)
 {
     AppModel model(false);
     Host host(model);
-    host.settle();
-    std::size_t next = 0;
+    const auto tab = static_cast<StudioTab>(state.range(0));
+    const StudioTab before = allStudioTabs[(std::size_t(state.range(0)) + allStudioTabs.size() - 1) % allStudioTabs.size()];
     double totalMs = 0;
     std::int64_t passes = 0;
     std::int64_t paints = 0;
     for (auto _ : state) {
-        next = (next + 1) % allStudioTabs.size();
+        state.PauseTiming();
+        model.setStudioTab(before);
+        host.settle();
+        state.ResumeTiming();
         const int passesBefore = host.passes;
         const int paintsBefore = host.paints;
         host.clock.start();
         host.lastPaintEndNs = 0;
-        model.setStudioTab(allStudioTabs[next]);
+        model.setStudioTab(tab);
         host.settle();
         const double ms = double(host.lastPaintEndNs) / 1e6;
         totalMs += ms;
@@ -271,8 +275,17 @@ void BM_TabSwitch(benchmark::State& state)
     reportFrames(state, totalMs, state.iterations());
     state.counters["passes"] = double(passes) / n;
     state.counters["paint_events"] = double(paints) / n;
+    state.SetLabel(std::string(rawValue(tab)));
 }
-BENCHMARK(BM_TabSwitch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_TabSwitch)
+    ->Arg(int(StudioTab::notebook))
+    ->Arg(int(StudioTab::basic))
+    ->Arg(int(StudioTab::graph))
+    ->Arg(int(StudioTab::data))
+    ->Arg(int(StudioTab::history))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 // The face with and without its badges, and the window on every tab.
 int writeShots(const std::filesystem::path& folder)
