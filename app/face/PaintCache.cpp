@@ -56,9 +56,10 @@ void PaintCache::paint(QPainter& painter, QWidget& widget, qreal scale, int look
                 QObject::connect(&settle_, &QTimer::timeout, &widget, qOverload<>(&QWidget::update));
             }
             settle_.start();
+            // Unfiltered: the quick scaler, for frames that last a moment.
             painter.save();
-            painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-            painter.drawPixmap(QRectF(QPointF(0, 0), QSizeF(widget.size())), *last, QRectF(last->rect()));
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            painter.drawPixmap(QRect(QPoint(0, 0), widget.size()), *last);
             painter.restore();
             return;
         }

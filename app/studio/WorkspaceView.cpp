@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QResizeEvent>
 #include <QTimer>
 #include <QToolButton>
@@ -173,6 +174,13 @@ protected:
         if (!face || !face->isVisible())
             return;
         QPainter painter(this);
+        // The face hides the shadow but at its rounded corners and its
+        // antialiased rim.
+        const QRect body = QRect(face->mapTo(this, QPoint(0, 0)), face->size()).adjusted(1, 1, -1, -1);
+        const int corner = int(std::ceil(34 * face->scale()));
+        QRegion visible(rect());
+        visible -= QRegion(body.adjusted(0, corner, 0, -corner)) + QRegion(body.adjusted(corner, 0, -corner, 0));
+        painter.setClipRegion(visible);
         shadow_.paint(painter, *this, face->scale(), 0, [this](QPainter& shadow) {
             CalculatorView::paintShadow(shadow, QRectF(face->mapTo(this, QPoint(0, 0)), QSizeF(face->size())),
                                         face->naturalHeight());

@@ -3,7 +3,6 @@
 // and a tab switch counted in paints. `bench_paint --shots DIR` instead writes
 // a screenshot of the face and of every tab, to compare builds pixel by pixel.
 
-#include "app/face/CalculatorKeyButton.h"
 #include "app/face/CalculatorView.h"
 #include "app/face/PlotCanvas.h"
 #include "app/model/AppModel.h"
@@ -15,6 +14,7 @@
 #include <QEvent>
 #include <QPixmap>
 #include <QThread>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
@@ -185,6 +185,13 @@ void BM_ResizeFrameGraph(benchmark::State& state)
         state.SkipWithError("no studio plot on the Graph tab");
         return;
     }
+    // With ten function rows the plot lies partly below the fold: scrolled
+    // into view, the whole plot is painted in every frame, as when alone.
+    for (QWidget* up = shown->parentWidget(); up; up = up->parentWidget())
+        if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+            scroll->ensureWidgetVisible(shown, 0, 0);
+            break;
+        }
     // The lone plot: white behind it, as in the studio.
     QWidget alone;
     alone.setAutoFillBackground(true);
@@ -197,14 +204,6 @@ void BM_ResizeFrameGraph(benchmark::State& state)
     alone.show();
     QCoreApplication::processEvents();
 
-    CalculatorView* face = host.view->findChild<CalculatorView*>();
-    auto pictures = [face] {
-        int drawn = face->paintCache().drawn();
-        for (CalculatorKeyButton* key : face->keyButtons())
-            drawn += key->paintCache().drawn();
-        return drawn;
-    };
-    const int picturesBefore = pictures();
     const bool diagonal = state.range(0) != 0;
     double frameTotal = 0;
     double plotTotal = 0;
@@ -233,9 +232,6 @@ void BM_ResizeFrameGraph(benchmark::State& state)
     const double n = double(state.iterations());
     state.counters["ms"] = frameTotal / n;
     state.counters["layout_ms"] = layoutTotal / n;
-    // Pictures of the face and its keys drawn anew per frame.
-    state.counters["face_pictures"] = double(pictures() - picturesBefore) / n;
-    state.counters["surface"] = double(face->paintCache().drawn());
     state.counters["plot_ms"] = plotTotal / n;
     state.counters["x_plot"] = plotTotal > 0 ? frameTotal / plotTotal : 0;
     state.SetLabel(diagonal ? "width and height" : "width only");
