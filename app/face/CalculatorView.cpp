@@ -11,12 +11,11 @@
 #include "base/Unicode.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-
-#include <QImage>
 
 #include <algorithm>
 #include <charconv>

@@ -45,7 +45,7 @@ LCDView::LCDView(AppModel& model, QWidget* parent) : QWidget(parent), model_(&mo
             scroll_ = 0;
         }
         sync();
-        changed();
+        update();
     });
     sync();
 }
@@ -326,28 +326,15 @@ QStringList LCDView::pageTexts() const
     return texts;
 }
 
-void LCDView::changed()
-{
-    ++generation_;
-    update();
-}
-
 void LCDView::paintEvent(QPaintEvent*)
 {
-    // What the screen shows changes only with the model (or a scroll), so
-    // the last picture serves every other repaint.
     QPainter painter(this);
-    picture_.paint(painter, *this, scale_, generation_, [this](QPainter& screen) { paintScreen(screen); });
-}
-
-void LCDView::paintScreen(QPainter& painter)
-{
     const double w = width() / scale_;
     const double h = height() / scale_;
     QPainterPath shape;
     shape.addRoundedRect(QRectF(0, 0, w, h), 4, 4);
-    // The screen and its grain stay the same from page to page.
-    painter.drawPixmap(QPointF(0, 0), background_.picture(*this, scale_, 0, [&](QPainter& screen) {
+    // The screen and its grain stay the same from frame to frame.
+    background_.paint(painter, *this, scale_, 0, [&](QPainter& screen) {
         Backdrop::paintUnder(screen, *this);
         screen.setRenderHint(QPainter::Antialiasing, true);
         screen.scale(scale_, scale_);
@@ -357,7 +344,7 @@ void LCDView::paintScreen(QPainter& painter)
         screen.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.025f), 0.5));
         for (double x = 0; x < w; x += 3)
             screen.drawLine(QPointF(x, 0), QPointF(x, h));
-    }));
+    });
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.scale(scale_, scale_);
     painter.setClipPath(shape);
@@ -451,7 +438,7 @@ void LCDView::wheelEvent(QWheelEvent* event)
     const QPoint pixels = event->pixelDelta();
     const double delta = !pixels.isNull() ? pixels.y() / scale_ : event->angleDelta().y() / 120.0 * 20;
     scroll_ = std::clamp(scroll_ - delta, 0.0, limit);
-    changed();
+    update();
     event->accept();
 }
 

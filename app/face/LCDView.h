@@ -60,9 +60,6 @@ protected:
 
 private:
     void sync();
-    // Something the screen shows changed: a new picture is drawn.
-    void changed();
-    void paintScreen(QPainter& painter);
     double statusHeight() const;
     std::vector<LCDText> homePage(const QRectF& area) const;
     std::vector<LCDText> variablesPage(const QRectF& area) const;
@@ -77,8 +74,6 @@ private:
     double scroll_ = 0;     // variables page, transient
     int pressed_ = -1;      // item under a press
     PaintCache background_;
-    PaintCache picture_;
-    int generation_ = 0;
 };
 
 } // namespace kx57

@@ -21,6 +21,9 @@ const QPixmap& PaintCache::picture(const QWidget& widget, qreal scale, int look,
     for (const Entry& entry : entries_)
         if (entry.look == look)
             return entry.pixmap;
+    static const QPixmap nothing;
+    if (size_.isEmpty())
+        return nothing; // a widget squeezed to nothing shows nothing
     QPixmap pixmap(size_ * ratio_);
     pixmap.setDevicePixelRatio(ratio_);
     pixmap.fill(Qt::transparent);
