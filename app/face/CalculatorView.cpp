@@ -378,18 +378,19 @@ CalculatorView::BadgeLayout CalculatorView::badgeLayout(const CalculatorKey& key
     layout.prefix = CalculatorKeyButton::modifierPrefix();
     layout.shortcut = QString::fromStdString(key.shortcut);
     const QFont font = badgeFont();
-    // A key symbol (⌫, ↩) is small beside letters in the same font: it is
-    // drawn larger so that it reads.
+    // A key symbol (⌫, ↩) is squeezed into one narrow cell of the fixed-pitch
+    // font: it is drawn from the sans font, larger, so that it reads.
     bool symbol = false;
     for (const QChar c : layout.shortcut)
         symbol = symbol || c.unicode() > 0x7f;
     layout.prefixFont = font;
-    layout.shortcutFont = font;
-    if (symbol)
-        layout.shortcutFont.setPixelSize(int(std::lround(font.pixelSize() * symbolEnlargement)));
+    layout.shortcutFont = symbol ? Fonts::system(font.pixelSize() * symbolEnlargement, QFont::Bold) : font;
     auto measure = [&layout] {
         layout.prefixWidth = QFontMetricsF(layout.prefixFont).horizontalAdvance(layout.prefix);
-        return layout.prefixWidth + QFontMetricsF(layout.shortcutFont).horizontalAdvance(layout.shortcut);
+        // Symbols in a fixed-pitch font may reach past their advance.
+        const QFontMetricsF shortcut(layout.shortcutFont);
+        return layout.prefixWidth + std::max(shortcut.horizontalAdvance(layout.shortcut),
+                                             shortcut.tightBoundingRect(layout.shortcut).right());
     };
     // The badge is never wider than its key.
     const double room = CalculatorKeyButton::columnWidth - 2 * badgePaddingX;

@@ -77,7 +77,7 @@ public:
     };
     static BadgeLayout badgeLayout(const CalculatorKey& key);
     static constexpr double badgePaddingX = 4.5;
-    static constexpr double symbolEnlargement = 1.5;
+    static constexpr double symbolEnlargement = 1.25;
 
     // The face's own surface (body, brand, bezel, key labels, hint), one
     // picture per hint text.

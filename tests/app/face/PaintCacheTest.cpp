@@ -134,8 +134,13 @@ TEST(PaintCache, BadgesFitTheirKeysAndKeySymbolsAreDrawnLarger)
         const CalculatorView::BadgeLayout badge = CalculatorView::badgeLayout(Keys::key(c.title));
         EXPECT_EQ(badge.shortcutFont.pixelSize() > badge.prefixFont.pixelSize(), c.enlarged) << c.title;
         // The glyph stands as tall as the letters beside it, or taller.
+        // Its ink stays inside the badge.
+        const QRectF ink = QFontMetricsF(badge.shortcutFont).tightBoundingRect(badge.shortcut);
+        EXPECT_LE(CalculatorView::badgePaddingX + badge.prefixWidth + ink.right(),
+                  badge.size.width() - CalculatorView::badgePaddingX + 1e-9)
+            << c.title;
         if (c.enlarged) {
-            const QRectF glyph = QFontMetricsF(badge.shortcutFont).tightBoundingRect(badge.shortcut);
+            const QRectF glyph = ink;
             const QRectF letters = QFontMetricsF(badge.prefixFont).tightBoundingRect(QStringLiteral("C"));
             EXPECT_GE(glyph.height(), letters.height()) << c.title;
         }
