@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QTest>
 
 #include <map>
@@ -117,6 +118,25 @@ TEST(PaintCache, ALiveResizeStretchesThenDrawsTheExactPictureOnceItRests)
     QTest::qWait(PaintCache::settleMs * 2);
     settle();
     EXPECT_EQ(shown.face.paintCache().drawn(), exact + 1);
+}
+
+TEST(PaintCache, FaceDrawsAtAnyScaleWithAndWithoutBadges)
+{
+    ShownFace shown;
+    for (const bool badges : {false, true}) {
+        shown.model.setShortcutsVisible(badges);
+        for (const double scale : {0.01, 0.25, 1.0, 2.0}) {
+            shown.face.setScale(scale);
+            const QImage image = shown.face.grab().toImage();
+            EXPECT_EQ(image.size(), shown.face.size()) << scale;
+            // Beside its digit, the cap shows the light key colour, not the face's.
+            const QRect seven = shown.face.keyButton(QStringLiteral("7"))->geometry();
+            if (scale >= 0.25) {
+                const QPoint beside(seven.left() + seven.width() / 8, seven.top() + seven.height() * 2 / 5);
+                EXPECT_GT(image.pixelColor(beside).lightness(), 150) << scale;
+            }
+        }
+    }
 }
 
 TEST(PaintCache, BadgesFitTheirKeysAndKeySymbolsAreDrawnLarger)
