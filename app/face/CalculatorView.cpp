@@ -442,6 +442,13 @@ void blurAlpha(QImage& image, double sigma)
 
 } // namespace
 
+QRectF CalculatorView::shadowBox(const QRectF& face)
+{
+    const double scale = face.width() / faceWidth;
+    return face.adjusted(-shadowReach * scale, (18 - shadowReach) * scale, shadowReach * scale,
+                         (18 + shadowReach) * scale);
+}
+
 void CalculatorView::paintShadow(QPainter& painter, const QRectF& face, double naturalHeight)
 {
     // Made once, at full size, with room for the blur on every side.
@@ -462,9 +469,7 @@ void CalculatorView::paintShadow(QPainter& painter, const QRectF& face, double n
         blurAlpha(mask, 10); // a blur radius of 20
         shadow = mask.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }
-    const double scale = face.width() / faceWidth;
-    const QRectF target(face.left() - shadowReach * scale, face.top() + (18 - shadowReach) * scale,
-                        shadow.width() * scale, shadow.height() * scale);
+    const QRectF target(shadowBox(face).topLeft(), QSizeF(shadow.size()) * (face.width() / faceWidth));
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.setOpacity(0.23);

@@ -48,6 +48,8 @@ public:
     // down, for a face drawn in `face` (at any scale). It reaches beyond the
     // face, so the view holding the face paints it, behind its children.
     static void paintShadow(QPainter& painter, const QRectF& face, double naturalHeight);
+    // Where that shadow falls for a face drawn in `face`.
+    static QRectF shadowBox(const QRectF& face);
     // How far the shadow reaches beyond the face's sides (the shadow's offset
     // aside), in points.
     static constexpr double shadowReach = 30;

@@ -5,16 +5,21 @@
 
 namespace kx57 {
 
-bool PaintCache::fits(const QWidget& widget, qreal scale) const
+bool PaintCache::fits(const QWidget& widget, const QRect& area, qreal scale) const
 {
-    return widget.size() == size_ && widget.devicePixelRatioF() == ratio_ && scale == scale_;
+    return area.size() == size_ && widget.devicePixelRatioF() == ratio_ && scale == scale_;
 }
 
 const QPixmap& PaintCache::picture(const QWidget& widget, qreal scale, int look, const Draw& draw)
 {
-    if (!fits(widget, scale)) {
+    return picture(widget, widget.rect(), scale, look, draw);
+}
+
+const QPixmap& PaintCache::picture(const QWidget& widget, const QRect& area, qreal scale, int look, const Draw& draw)
+{
+    if (!fits(widget, area, scale)) {
         entries_.clear();
-        size_ = widget.size();
+        size_ = area.size();
         ratio_ = widget.devicePixelRatioF();
         scale_ = scale;
     }
@@ -29,6 +34,7 @@ const QPixmap& PaintCache::picture(const QWidget& widget, qreal scale, int look,
     pixmap.fill(Qt::transparent);
     {
         QPainter painter(&pixmap);
+        painter.translate(-area.topLeft());
         draw(painter);
     }
     ++drawn_;
@@ -40,7 +46,12 @@ const QPixmap& PaintCache::picture(const QWidget& widget, qreal scale, int look,
 
 void PaintCache::paint(QPainter& painter, QWidget& widget, qreal scale, int look, const Draw& draw)
 {
-    if (!fits(widget, scale) && !entries_.empty()) {
+    paint(painter, widget, widget.rect(), scale, look, draw);
+}
+
+void PaintCache::paint(QPainter& painter, QWidget& widget, const QRect& area, qreal scale, int look, const Draw& draw)
+{
+    if (!fits(widget, area, scale) && !entries_.empty()) {
         // The first change of size is drawn exactly; the ones that follow it
         // closely stretch the last picture until the size rests.
         const bool resizing = lastResize_.isValid() && lastResize_.elapsed() < settleMs;
@@ -62,12 +73,12 @@ void PaintCache::paint(QPainter& painter, QWidget& widget, qreal scale, int look
             // Unfiltered: the quick scaler, for frames that last a moment.
             painter.save();
             painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-            painter.drawPixmap(QRect(QPoint(0, 0), widget.size()), *last);
+            painter.drawPixmap(area, *last);
             painter.restore();
             return;
         }
     }
-    painter.drawPixmap(QPointF(0, 0), picture(widget, scale, look, draw));
+    painter.drawPixmap(area.topLeft(), picture(widget, area, scale, look, draw));
 }
 
 void PaintCache::clear()

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QPixmap>
+#include <QRect>
 #include <QSize>
 #include <QTimer>
 
@@ -36,6 +37,10 @@ public:
     // Draws that picture at the widget's origin (or, in the middle of a
     // resize, the last one stretched over the widget).
     void paint(QPainter& painter, QWidget& widget, qreal scale, int look, const Draw& draw);
+    // The same for a picture of only `area` of the widget (still drawn in
+    // the widget's coordinates); moving the area keeps its pictures.
+    const QPixmap& picture(const QWidget& widget, const QRect& area, qreal scale, int look, const Draw& draw);
+    void paint(QPainter& painter, QWidget& widget, const QRect& area, qreal scale, int look, const Draw& draw);
     void clear();
 
     // How many pictures were drawn since the start: a changed look or size
@@ -47,7 +52,7 @@ private:
         int look;
         QPixmap pixmap;
     };
-    bool fits(const QWidget& widget, qreal scale) const;
+    bool fits(const QWidget& widget, const QRect& area, qreal scale) const;
 
     QSize size_;
     qreal ratio_ = 0;

@@ -181,9 +181,11 @@ protected:
         QRegion visible(rect());
         visible -= QRegion(body.adjusted(0, corner, 0, -corner)) + QRegion(body.adjusted(corner, 0, -corner, 0));
         painter.setClipRegion(visible);
-        shadow_.paint(painter, *this, face->scale(), 0, [this](QPainter& shadow) {
-            CalculatorView::paintShadow(shadow, QRectF(face->mapTo(this, QPoint(0, 0)), QSizeF(face->size())),
-                                        face->naturalHeight());
+        // Only the shadow's own box is kept, whatever the column's size.
+        const QRectF faceRect(face->mapTo(this, QPoint(0, 0)), QSizeF(face->size()));
+        const QRect box = CalculatorView::shadowBox(faceRect).toAlignedRect();
+        shadow_.paint(painter, *this, box, face->scale(), 0, [this, faceRect](QPainter& shadow) {
+            CalculatorView::paintShadow(shadow, faceRect, face->naturalHeight());
         });
     }
 

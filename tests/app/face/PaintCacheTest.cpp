@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QPainter>
 #include <QTest>
 
 #include <map>
@@ -137,6 +138,30 @@ TEST(PaintCache, FaceDrawsAtAnyScaleWithAndWithoutBadges)
             }
         }
     }
+}
+
+TEST(PaintCache, APictureOfAnAreaIsAsLargeAsTheAreaAndFollowsItWhenItMoves)
+{
+    QWidget widget;
+    widget.resize(4000, 3000);
+    QImage target(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    PaintCache cache;
+    int draws = 0;
+    auto paintAt = [&](QRect area) {
+        target.fill(Qt::white);
+        QPainter painter(&target);
+        cache.paint(painter, widget, area, 1, 0, [&](QPainter& picture) {
+            ++draws;
+            picture.fillRect(area, Qt::black); // in the widget's coordinates
+        });
+    };
+    paintAt(QRect(100, 200, 50, 40));
+    EXPECT_EQ(cache.picture(widget, QRect(100, 200, 50, 40), 1, 0, {}).size(), QSize(50, 40));
+    EXPECT_EQ(target.pixelColor(120, 220), QColor(Qt::black));
+    paintAt(QRect(300, 10, 50, 40));
+    EXPECT_EQ(draws, 1);
+    EXPECT_EQ(target.pixelColor(320, 30), QColor(Qt::black));
+    EXPECT_EQ(target.pixelColor(120, 220), QColor(Qt::white));
 }
 
 TEST(PaintCache, BadgesFitTheirKeysAndKeySymbolsAreDrawnLarger)
