@@ -238,6 +238,37 @@ void BM_ResizeFrameGraph(benchmark::State& state)
 }
 BENCHMARK(BM_ResizeFrameGraph)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// One step of dragging the trace across the Graph tab's plot with ten
+// functions: the model change handled and the window's next paint done.
+void BM_TraceDragFrameGraph(benchmark::State& state)
+{
+    AppModel model(false);
+    model.setFunctions(tenFunctions());
+    model.setStudioTab(StudioTab::graph);
+    Host host(model);
+    host.settle();
+    model.setTrace(true);
+    host.settle();
+    int step = 0;
+    double totalMs = 0;
+    double changeMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        model.setTraceX(-10 + (step++ % 40) * 0.5);
+        changeMs += double(timer.nsecsElapsed()) / 1e6;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::sendPostedEvents(&host, QEvent::UpdateRequest);
+        host.view->repaint();
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        totalMs += ms;
+        state.SetIterationTime(ms / 1000);
+    }
+    reportFrames(state, totalMs, state.iterations());
+    state.counters["model_change_ms"] = changeMs / double(state.iterations());
+}
+BENCHMARK(BM_TraceDragFrameGraph)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
 // Selecting a studio tab (from the one before it in the bar), until the
 // window's last paint: the time, the repaint passes of the window and the
 // paint events of its widgets.
