@@ -105,6 +105,13 @@ std::vector<GraphFunction> tenFunctions()
     return functions;
 }
 
+// The Graph tab with ten functions.
+void showTenFunctions(AppModel& model)
+{
+    model.setFunctions(tenFunctions());
+    model.setStudioTab(StudioTab::graph);
+}
+
 void reportFrames(benchmark::State& state, double totalMs, std::int64_t count)
 {
     const double mean = count > 0 ? totalMs / double(count) : 0;
@@ -173,8 +180,7 @@ BENCHMARK(BM_FaceRepaint)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMil
 void BM_ResizeFrameGraph(benchmark::State& state)
 {
     AppModel model(false);
-    model.setFunctions(tenFunctions());
-    model.setStudioTab(StudioTab::graph);
+    showTenFunctions(model);
     Host host(model);
     host.settle();
     PlotCanvas* shown = nullptr;
@@ -243,8 +249,7 @@ BENCHMARK(BM_ResizeFrameGraph)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark:
 void BM_TraceDragFrameGraph(benchmark::State& state)
 {
     AppModel model(false);
-    model.setFunctions(tenFunctions());
-    model.setStudioTab(StudioTab::graph);
+    showTenFunctions(model);
     Host host(model);
     host.settle();
     model.setTrace(true);
