@@ -9,6 +9,7 @@
 #include "app/studio/BasicConsoleView.h"
 #include "app/studio/BasicRenameSheet.h"
 #include "app/studio/CodeEditor.h"
+#include "app/studio/RunHint.h"
 #include "core/basic/TIBasicExamples.h"
 
 #include <QAbstractButton>
@@ -210,9 +211,7 @@ BasicStudioView::BasicStudioView(AppModel& model, QWidget* parent)
     title_->setFont(Fonts::mono(12, QFont::DemiBold));
     headerLayout->addWidget(title_, 0, Qt::AlignVCenter);
     headerLayout->addStretch(1);
-    runHint_ = new QLabel("\u21E7\u21A9");
-    runHint_->setFont(Fonts::mono(11));
-    Styling::setTextColour(runHint_, Palette::muted());
+    runHint_ = new RunHint(Palette::muted());
     headerLayout->addWidget(runHint_, 0, Qt::AlignVCenter);
     run_ = StudioButtonStyle::button("Run", true, nullptr, "play.fill");
     run_->setObjectName("run");
