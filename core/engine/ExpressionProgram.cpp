@@ -78,12 +78,11 @@ private:
         auto& code = program_.code_;
         Instruction& last = code.back();
         if (code.size() == right + 1) {
-            if (last.op == Op::constant && foldRightConstant(op, last)) {
+            if ((last.op == Op::constant && foldRightConstant(op, last))
+                || (last.op == Op::variable && foldRightVariable(op, last))) {
                 --height_;
-                return;
-            }
-            if (last.op == Op::variable && foldRightVariable(op, last)) {
-                --height_;
+                if (right > 0)
+                    foldLeaves(code[right - 1], code.back());
                 return;
             }
         }
@@ -97,6 +96,37 @@ private:
             }
         }
         emit(op, -1);
+    }
+
+    // A variable and a constant as the two operands: `left` takes them both
+    // (the variable read first, as it may fail), and `right` goes.
+    void foldLeaves(Instruction& left, const Instruction& right)
+    {
+        Op op = right.op;
+        double value = right.value;
+        if (left.op == Op::variable) {
+            switch (right.op) {
+            case Op::addConstant: op = Op::variableAddConstant; break;
+            case Op::multiplyConstant: op = Op::variableMultiplyConstant; break;
+            case Op::integerPower: op = Op::variableIntegerPower; break;
+            default: return;
+            }
+        } else if (left.op == Op::constant) {
+            // Sums and products keep their value with the operands swapped.
+            if (right.op == Op::addVariable)
+                op = Op::variableAddConstant;
+            else if (right.op == Op::multiplyVariable)
+                op = Op::variableMultiplyConstant;
+            else
+                return;
+            value = left.value;
+            left.variable = right.variable;
+        } else {
+            return;
+        }
+        left.op = op;
+        left.value = value;
+        program_.code_.pop_back();
     }
 
     static bool foldRightConstant(Op op, Instruction& in)
@@ -527,6 +557,9 @@ Fault ExpressionProgram::run(AngleMode angleMode, double* stack, double& result)
         &&do_arrangement,
         &&do_minimum,
         &&do_maximum,
+        &&do_variableAddConstant,
+        &&do_variableMultiplyConstant,
+        &&do_variableIntegerPower,
         &&do_callSin,
         &&do_callCos,
         &&do_callTan,
@@ -601,6 +634,24 @@ do_powerConstant:
     KX57_NEXT;
 do_integerPower:
     if ((fault = ExpressionFunctions::integerPower(top, static_cast<int>(in->value), operand)) != Fault::none)
+        return fault;
+    top = operand;
+    KX57_NEXT;
+do_variableAddConstant:
+    *below++ = top;
+    if (!store(*in->variable, operand, fault) || !store(operand + in->value, top, fault))
+        return fault;
+    KX57_NEXT;
+do_variableMultiplyConstant:
+    *below++ = top;
+    if (!store(*in->variable, operand, fault) || !store(operand * in->value, top, fault))
+        return fault;
+    KX57_NEXT;
+do_variableIntegerPower:
+    *below++ = top;
+    if (!store(*in->variable, operand, fault))
+        return fault;
+    if ((fault = ExpressionFunctions::integerPower(operand, static_cast<int>(in->value), operand)) != Fault::none)
         return fault;
     top = operand;
     KX57_NEXT;

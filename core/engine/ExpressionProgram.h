@@ -70,6 +70,10 @@ public:
         arrangement,
         minimum,
         maximum,
+        // A variable (read first) and a constant as the two operands.
+        variableAddConstant,
+        variableMultiplyConstant,
+        variableIntegerPower,
         // One per one-argument function, in FunctionId order from sin to round.
         callSin,
         callCos,
