@@ -2,8 +2,13 @@
 
 #include "base/Base64.h"
 
+#include <simdjson.h>
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <vector>
 
 namespace kx57::Json {
 
@@ -30,6 +35,144 @@ std::string describe(const Value& value)
 }
 
 struct DepthLimitExceeded {};
+
+// The library's own document builder, refusing nesting past maximumDepth at
+// the moment a container opens.
+class DepthLimitedBuilder {
+public:
+    explicit DepthLimitedBuilder(Value& result) : builder_(result) {}
+
+    bool null() { return builder_.null(); }
+    bool boolean(bool value) { return builder_.boolean(value); }
+    bool number_integer(Value::number_integer_t value) { return builder_.number_integer(value); }
+    bool number_unsigned(Value::number_unsigned_t value) { return builder_.number_unsigned(value); }
+    bool number_float(Value::number_float_t value, const Value::string_t& text) { return builder_.number_float(value, text); }
+    bool string(Value::string_t& value) { return builder_.string(value); }
+    bool binary(Value::binary_t& value) { return builder_.binary(value); }
+    bool key(Value::string_t& value) { return builder_.key(value); }
+    bool start_object(std::size_t size) { return enter() && builder_.start_object(size); }
+    bool end_object() { return leave() && builder_.end_object(); }
+    bool start_array(std::size_t size) { return enter() && builder_.start_array(size); }
+    bool end_array() { return leave() && builder_.end_array(); }
+    template <class Exception>
+    bool parse_error(std::size_t position, const std::string& token, const Exception& error)
+    {
+        return builder_.parse_error(position, token, error);
+    }
+
+private:
+    bool enter()
+    {
+        if (depth_ >= maximumDepth)
+            throw DepthLimitExceeded{};
+        ++depth_;
+        return true;
+    }
+    bool leave()
+    {
+        --depth_;
+        return true;
+    }
+
+    nlohmann::detail::json_sax_dom_parser<Value> builder_;
+    int depth_ = 0;
+};
+
+// The reference reading: every refusal and its byte position come from here.
+Value parseExact(std::string_view bytes)
+{
+    Value result;
+    DepthLimitedBuilder builder(result);
+    try {
+        Value::sax_parse(bytes.begin(), bytes.end(), &builder, nlohmann::json::input_format_t::json, true, false);
+        return result;
+    } catch (const DepthLimitExceeded&) {
+        throw DecodeError("The data is nested too deeply.");
+    } catch (const nlohmann::json::parse_error& error) {
+        throw DecodeError("The data is not valid JSON (at byte " + std::to_string(error.byte) + ").");
+    } catch (const nlohmann::json::out_of_range&) {
+        throw DecodeError("The data holds a number outside the supported range.");
+    } catch (const nlohmann::json::exception&) {
+        throw DecodeError("The data is not valid JSON.");
+    }
+}
+
+// Copies a validated document into a Value as the reference reading would
+// build it (a repeated key keeps its last value). False when the nesting is
+// too deep, so that the reference reading reports it.
+bool copyInto(simdjson::dom::element element, Value& out, int depth)
+{
+    using Type = simdjson::dom::element_type;
+    switch (element.type()) {
+    case Type::ARRAY: {
+        if (depth >= maximumDepth)
+            return false;
+        out = Value::array();
+        auto& array = out.get_ref<Value::array_t&>();
+        const simdjson::dom::array elements = element.get_array().value_unsafe();
+        array.reserve(elements.size());
+        for (const simdjson::dom::element child : elements)
+            if (!copyInto(child, array.emplace_back(), depth + 1))
+                return false;
+        return true;
+    }
+    case Type::OBJECT: {
+        if (depth >= maximumDepth)
+            return false;
+        out = Value::object();
+        auto& object = out.get_ref<Value::object_t&>();
+        // Each member goes in at the end of the map when the keys come in
+        // order; many keys out of order would each cost a search of the
+        // tree, so those are put in order first. A repeated key overwrites
+        // the earlier value, whose nesting has been checked all the same.
+        const auto copyMembers = [&](auto first, auto last) {
+            for (; first != last; ++first) {
+                const simdjson::dom::key_value_pair member = *first;
+                if (!copyInto(member.value, object.emplace_hint(object.end(), std::string(member.key), Value())->second, depth + 1))
+                    return false;
+            }
+            return true;
+        };
+        const auto byKey = [](const simdjson::dom::key_value_pair& a, const simdjson::dom::key_value_pair& b) { return a.key < b.key; };
+        const simdjson::dom::object members = element.get_object().value_unsafe();
+        if (std::is_sorted(members.begin(), members.end(), byKey))
+            return copyMembers(members.begin(), members.end());
+        std::vector<simdjson::dom::key_value_pair> sorted(members.begin(), members.end());
+        std::stable_sort(sorted.begin(), sorted.end(), byKey);
+        return copyMembers(sorted.begin(), sorted.end());
+    }
+    case Type::INT64: {
+        // The reference stores every integer without a minus sign as
+        // unsigned. ("-0" is the one text this cannot tell apart: a zero,
+        // signed there and unsigned here, equal either way.)
+        const std::int64_t n = element.get_int64().value_unsafe();
+        out = n < 0 ? Value(n) : Value(static_cast<std::uint64_t>(n));
+        return true;
+    }
+    case Type::UINT64: out = Value(element.get_uint64().value_unsafe()); return true;
+    case Type::DOUBLE: out = Value(element.get_double().value_unsafe()); return true;
+    case Type::STRING: out = Value(std::string(element.get_string().value_unsafe())); return true;
+    case Type::BOOL: out = Value(element.get_bool().value_unsafe()); return true;
+    case Type::NULL_VALUE: out = Value(nullptr); return true;
+    }
+    return false;
+}
+
+// The fast reading. It accepts a subset of what the reference accepts (it
+// refuses big integers, a byte order mark and a NUL byte ending the text, for
+// example) and nothing more, and builds the same value; anything it does not
+// accept is read again by the reference, which gives the exact refusal.
+std::optional<Value> parseFast(std::string_view bytes)
+{
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    if (parser.parse(bytes.data(), bytes.size()).get(root) != simdjson::SUCCESS)
+        return std::nullopt;
+    Value result;
+    if (!copyInto(root, result, 0))
+        return std::nullopt;
+    return result;
+}
 
 void checkFinite(const Value& value)
 {
@@ -61,22 +204,9 @@ std::string dump(const Value& value, int indent)
 
 Value parse(std::string_view bytes)
 {
-    const Value::parser_callback_t limitDepth = [](int depth, Value::parse_event_t event, Value&) {
-        if ((event == Value::parse_event_t::object_start || event == Value::parse_event_t::array_start) && depth >= maximumDepth)
-            throw DepthLimitExceeded{};
-        return true;
-    };
-    try {
-        return Value::parse(bytes.begin(), bytes.end(), limitDepth, true, false);
-    } catch (const DepthLimitExceeded&) {
-        throw DecodeError("The data is nested too deeply.");
-    } catch (const nlohmann::json::parse_error& error) {
-        throw DecodeError("The data is not valid JSON (at byte " + std::to_string(error.byte) + ").");
-    } catch (const nlohmann::json::out_of_range&) {
-        throw DecodeError("The data holds a number outside the supported range.");
-    } catch (const nlohmann::json::exception&) {
-        throw DecodeError("The data is not valid JSON.");
-    }
+    if (auto value = parseFast(bytes))
+        return std::move(*value);
+    return parseExact(bytes);
 }
 
 std::string dumpCompact(const Value& value) { return dump(value, -1); }

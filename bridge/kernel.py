@@ -10,11 +10,14 @@ code, C extensions and subprocesses cannot break the framing.
 import base64
 import builtins
 import io
+import itertools
 import json
 import linecache
 import math
 import os
 import reprlib
+import select
+import signal
 import sys
 import time
 import traceback
@@ -37,7 +40,7 @@ TRUNCATED = "\n[output truncated: a cell keeps at most 1,000,000 bytes]\n"
 ERROR_TRUNCATED = "\n[error text truncated]\n"
 
 
-def _take_protocol_streams():
+def _take_protocol_fds():
     """Private duplicates of stdin and stdout for the protocol; the real
     descriptors are pointed at /dev/null."""
     protocol_in = os.dup(0)
@@ -47,7 +50,7 @@ def _take_protocol_streams():
     os.dup2(null, 1)
     if null > 2:
         os.close(null)
-    return os.fdopen(protocol_in, "rb", buffering=1 << 16), os.fdopen(protocol_out, "wb", buffering=0)
+    return protocol_in, protocol_out
 
 
 def _clean(text):
@@ -119,15 +122,164 @@ class _Discard(io.TextIOBase):
         return len(text)
 
 
+# Values up to these sizes get the short text they always had; past them the
+# text is built from a bounded part of the value, never from all of it.
+SORTED_MEMBERS = 1000             # members of a dict or set that are sorted for display
+WHOLE_TEXT = 100_000              # bytes or characters of a value whose full repr is taken
+REPR_SECONDS = 0.05               # a value's own __repr__ gets this long ...
+LISTING_SECONDS = 0.25            # ... out of this much for the whole variable list
+
+
+def _unshown(value):
+    return "<%s instance at %#x>" % (type(value).__name__, id(value))
+
+
+class _TooSlow(BaseException):
+    """Raised into a __repr__ that runs past its time; not an Exception, so
+    that the value's own code cannot swallow it."""
+
+
+class _ReprClock:
+    """Bounds the time that Python-level __repr__ code may take, with
+    SIGALRM; whatever timer and handler the cells set are put back."""
+
+    def __enter__(self):
+        self._spent = 0.0
+        self._active = False
+        try:
+            self._handler = signal.signal(signal.SIGALRM, self._expired)
+            self._timer = signal.setitimer(signal.ITIMER_REAL, 0)
+            self._started = time.monotonic()
+            self._active = True
+        except (ValueError, OSError):  # not the main thread
+            pass
+        return self
+
+    def _expired(self, signum, frame):
+        raise _TooSlow()
+
+    def run(self, function, value):
+        if not self._active:
+            return function(value)
+        budget = max(0.001, min(REPR_SECONDS, LISTING_SECONDS - self._spent))
+        started = time.monotonic()
+        signal.setitimer(signal.ITIMER_REAL, budget)
+        try:
+            return function(value)
+        finally:
+            signal.setitimer(signal.ITIMER_REAL, 0)
+            self._spent += time.monotonic() - started
+
+    def __exit__(self, *failure):
+        if self._active:
+            signal.setitimer(signal.ITIMER_REAL, 0)
+            signal.signal(signal.SIGALRM, self._handler)
+            remaining, interval = self._timer
+            if remaining > 0 or interval > 0:
+                left = remaining - (time.monotonic() - self._started)
+                signal.setitimer(signal.ITIMER_REAL, left if left > 0 else 1e-6, interval)
+        return False
+
+
+class _ShortRepr(reprlib.Repr):
+    """reprlib's short text (120 characters of any part), with the work per
+    value bounded: reprlib alone takes the full repr of bytes, bytearrays and
+    subclasses of the built-in containers, and sorts every member of a dict
+    or set, which for a gigabyte of bytes means gigabytes of text."""
+
+    def __init__(self):
+        super().__init__()
+        self.maxstring = VALUE_TEXT
+        self.maxother = VALUE_TEXT
+        self.maxlong = VALUE_TEXT
+        self._written = 0
+        self._calls = 0
+
+    def short(self, value):
+        self._written = 0
+        self._calls = 0
+        return self.repr(value)
+
+    def repr1(self, x, level):
+        # Once more than a row's worth of leaf text is written, nothing after
+        # it can reach the row (it ends in "..." anyway): stop descending.
+        if self._written > VALUE_TEXT:
+            return ""
+        calls = self._calls = self._calls + 1
+        text = self._dispatch(x, level)
+        if self._calls == calls:  # a leaf: all of its text is new
+            self._written += len(text)
+        return text
+
+    def _dispatch(self, x, level):
+        kind = type(x)
+        if isinstance(x, (bytes, bytearray)) and len(x) > WHOLE_TEXT:
+            return self._repr_bytes(x)
+        if kind is not str and isinstance(x, str) and len(x) > WHOLE_TEXT:
+            return self.repr_str(x, level)
+        for base, method in _CONTAINERS:
+            if kind is not base and isinstance(x, base) and len(x) > SORTED_MEMBERS:
+                return getattr(self, method)(x, level)
+        numpy = sys.modules.get("numpy")
+        if numpy is not None and isinstance(x, numpy.ndarray) and x.size > 1000:
+            # numpy's own summary, also when a cell raised its threshold.
+            with numpy.printoptions(threshold=1000, edgeitems=3):
+                return self.repr_instance(x, level)
+        return super().repr1(x, level)
+
+    def _repr_bytes(self, x):
+        """The head and tail that repr_instance keeps, from slices."""
+        head = max(0, (self.maxother - 3) // 2)
+        tail = max(0, self.maxother - 3 - head)
+        prefix, suffix = ("", "") if isinstance(x, bytes) else (type(x).__name__ + "(", ")")
+        start = (prefix + repr(bytes(x[:head])))[:head]
+        end = (repr(bytes(x[len(x) - tail:])) + suffix)[-tail:] if tail else ""
+        return start + self.fillvalue + end
+
+    def repr_set(self, x, level):
+        if len(x) <= SORTED_MEMBERS:
+            return super().repr_set(x, level)
+        return self._repr_iterable(_Sized(x), level, "{", "}", self.maxset)
+
+    def repr_frozenset(self, x, level):
+        if len(x) <= SORTED_MEMBERS:
+            return super().repr_frozenset(x, level)
+        return self._repr_iterable(_Sized(x), level, "frozenset({", "})", self.maxfrozenset)
+
+    def repr_dict(self, x, level):
+        if len(x) <= SORTED_MEMBERS or level <= 0:
+            return super().repr_dict(x, level)
+        pieces = []
+        for key, value in itertools.islice(dict.items(x), self.maxdict):
+            pieces.append("%s: %s" % (self.repr1(key, level - 1), self.repr1(value, level - 1)))
+        pieces.append(self.fillvalue)
+        return "{%s}" % ", ".join(pieces)
+
+
+class _Sized:
+    """The first members of a large set in its own order, with its length."""
+
+    def __init__(self, members):
+        self._members = members
+        self._length = len(members)
+
+    def __len__(self):
+        return self._length
+
+    def __iter__(self):
+        return iter(self._members)
+
+
+_CONTAINERS = ((dict, "repr_dict"), (set, "repr_set"), (frozenset, "repr_frozenset"),
+               (list, "repr_list"), (tuple, "repr_tuple"))
+
+
 class Kernel:
     def __init__(self):
         self.namespace = {"__name__": "__main__", "__builtins__": builtins}
         self.run_number = 0
         self.sources = []
-        self.repr = reprlib.Repr()
-        self.repr.maxstring = VALUE_TEXT
-        self.repr.maxother = VALUE_TEXT
-        self.repr.maxlong = VALUE_TEXT
+        self.repr = _ShortRepr()
 
     # -- one run -----------------------------------------------------------
 
@@ -282,21 +434,24 @@ class Kernel:
     def _variables(self):
         rows = []
         names = sorted(name for name in self.namespace if isinstance(name, str))
-        for name in names:
-            if name.startswith("_") or name in ("calc", "send_to_calculator"):
-                continue
-            value = self.namespace[name]
-            if isinstance(value, types.ModuleType):
-                continue
-            if len(rows) == VARIABLE_COUNT:
-                break
-            try:
-                shown = self.repr.repr(value)
-            except BaseException:
-                shown = "<unavailable>"
-            if len(shown) > VALUE_TEXT:
-                shown = shown[:VALUE_TEXT - 1] + "\u2026"
-            rows.append({"name": _clean(name), "type": _clean(type(value).__name__), "value": _clean(shown)})
+        with _ReprClock() as clock:
+            for name in names:
+                if name.startswith("_") or name in ("calc", "send_to_calculator"):
+                    continue
+                value = self.namespace[name]
+                if isinstance(value, types.ModuleType):
+                    continue
+                if len(rows) == VARIABLE_COUNT:
+                    break
+                try:
+                    shown = clock.run(self.repr.short, value)
+                except _TooSlow:
+                    shown = _unshown(value)
+                except BaseException:
+                    shown = "<unavailable>"
+                if len(shown) > VALUE_TEXT:
+                    shown = shown[:VALUE_TEXT - 1] + "\u2026"
+                rows.append({"name": _clean(name), "type": _clean(type(value).__name__), "value": _clean(shown)})
         return rows
 
     def _reply(self, capture, error, sent, plots, started, notes):
@@ -344,8 +499,172 @@ class Kernel:
         return line + b"\n"
 
 
+# -- the kernel's process tree ---------------------------------------------
+#
+# The process the application starts only keeps watch; a forked child runs
+# the cells. A cell may busy the child's only thread in C code that never
+# lets another Python thread run, so no thread of the child could be relied
+# on to end anything. The keeper, idle and single-threaded, ends the child and
+# everything it started, also what left the process group with setsid(), as
+# soon as the application is gone (its socket closes or it dies), the
+# application stops the kernel (SIGTERM) or the child ends.
+
+PR_SET_PDEATHSIG = 1
+PR_SET_CHILD_SUBREAPER = 36
+GRACE_SECONDS = 0.05              # between SIGTERM and SIGKILL to what the cells started
+WATCH_SECONDS = 0.25              # how often the keeper looks at its parent without a pidfd
+
+
+def _prctl(option, value):
+    try:
+        import ctypes
+        libc = ctypes.CDLL(None, use_errno=True)
+        return libc.prctl(option, ctypes.c_ulong(value), 0, 0, 0) == 0
+    except Exception:
+        return False
+
+
+def _parents():
+    """Process id to parent id, for every process in /proc."""
+    parents = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry, "rb") as stat:
+                line = stat.read()
+        except OSError:
+            continue
+        # pid (comm) state ppid ...; the name may hold spaces and parentheses.
+        fields = line[line.rfind(b")") + 2:].split()
+        if len(fields) > 1 and fields[0] != b"Z":
+            parents[int(entry)] = int(fields[1])
+    return parents
+
+
+def _descendants(root):
+    """Living processes below `root`, found through their parents: one whose
+    parent is alive stays that parent's child, wherever its session is."""
+    children = {}
+    for pid, parent in _parents().items():
+        children.setdefault(parent, []).append(pid)
+    found = []
+    waiting = list(children.get(root, ()))
+    while waiting:
+        pid = waiting.pop()
+        found.append(pid)
+        waiting.extend(children.get(pid, ()))
+    return found
+
+
+def _reap():
+    """Collects every ended child; returns the (pid, status) pairs."""
+    ended = []
+    while True:
+        try:
+            pid, status = os.waitpid(-1, os.WNOHANG)
+        except ChildProcessError:
+            return ended
+        if pid == 0:
+            return ended
+        ended.append((pid, status))
+
+
+def _end_tree():
+    """Ends every process below this one. The keeper is their subreaper, so
+    one orphaned on the way comes back below it and a later pass finds it."""
+    me = os.getpid()
+    for pid in _descendants(me):
+        try:
+            os.kill(pid, signal.SIGTERM)
+        except OSError:
+            pass
+    deadline = time.monotonic() + GRACE_SECONDS
+    while _descendants(me) and time.monotonic() < deadline:
+        _reap()
+        time.sleep(0.005)
+    for _ in range(1000):
+        left = _descendants(me)
+        if not left:
+            break
+        for pid in left:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+        _reap()
+        time.sleep(0.001)
+    _reap()
+
+
+def _keep(protocol_in, protocol_out):
+    """Forks the cell runner, which returns; this process keeps watch over it
+    and never returns."""
+    parent = os.getppid()
+    _prctl(PR_SET_CHILD_SUBREAPER, 1)
+    keeper = os.getpid()
+    wake_read, wake_write = os.pipe2(os.O_NONBLOCK | os.O_CLOEXEC)
+    stopping = []
+
+    def stop(signum, frame):
+        stopping.append(signum)
+
+    handlers = {number: signal.signal(number, stop) for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)}
+    handlers[signal.SIGCHLD] = signal.signal(signal.SIGCHLD, lambda signum, frame: None)
+    signal.set_wakeup_fd(wake_write)
+
+    worker = os.fork()
+    if worker == 0:
+        signal.set_wakeup_fd(-1)
+        os.close(wake_read)
+        os.close(wake_write)
+        for number, handler in handlers.items():
+            signal.signal(number, handler)
+        # The runner dies with the keeper, whatever ends the keeper.
+        _prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+        if os.getppid() != keeper:
+            os._exit(1)
+        return
+
+    os.close(protocol_out)
+    watched = select.poll()
+    # The application's end of the socket closes with the application.
+    watched.register(protocol_in, select.POLLRDHUP)
+    watched.register(wake_read, select.POLLIN)
+    parent_fd = -1
+    try:
+        parent_fd = os.pidfd_open(parent)
+        watched.register(parent_fd, select.POLLIN)
+    except (AttributeError, OSError):
+        pass
+    status = 0
+    try:
+        while not stopping:
+            if os.getppid() != parent:
+                break
+            events = watched.poll(None if parent_fd >= 0 else WATCH_SECONDS * 1000)
+            if any(fd in (protocol_in, parent_fd) and event for fd, event in events):
+                break
+            if any(fd == wake_read for fd, _ in events):
+                try:
+                    while os.read(wake_read, 512):
+                        pass
+                except BlockingIOError:
+                    pass
+            ended = dict(_reap())
+            if worker in ended:
+                status = os.waitstatus_to_exitcode(ended[worker])
+                break
+    finally:
+        _end_tree()
+    os._exit(status if 0 <= status < 256 else 1)
+
+
 def main():
-    requests, replies = _take_protocol_streams()
+    protocol_in, protocol_out = _take_protocol_fds()
+    _keep(protocol_in, protocol_out)
+    requests = os.fdopen(protocol_in, "rb", buffering=1 << 16)
+    replies = os.fdopen(protocol_out, "wb", buffering=0)
     sys.stdin = io.TextIOWrapper(open(os.devnull, "rb"))
     sys.stdout = sys.stderr = _Discard()
     # Figures are collected after each cell, so plt.show() has nothing to

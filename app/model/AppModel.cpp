@@ -2,6 +2,7 @@
 
 #include "app/model/Keys.h"
 #include "app/model/UIError.h"
+#include "base/Files.h"
 #include "base/Unicode.h"
 #include "bridge/PythonSession.h"
 #include "core/basic/TIBasicExamples.h"
@@ -50,6 +51,11 @@ constexpr std::string_view noDataFolder =
 constexpr std::string_view cellsFullText =
     "The notebook holds at most 1,000 cells. Delete a cell before adding another.";
 constexpr std::string_view cellSourceTooLarge = "A cell's source can hold at most 256,000 bytes.";
+constexpr std::string_view notebookTextFull =
+    "The notebook holds at most 12 MB of source and text. Delete or shorten a cell before adding more.";
+constexpr std::string_view notebookTooLargeToOpen =
+    "The notebook is too large to open: a workspace holds at most 12 MB of notebook source and text. Open a "
+    "smaller notebook.";
 constexpr std::string_view functionsFull = "The graph holds at most 100 functions.";
 constexpr std::string_view functionTooLong = "A function can hold at most 4096 bytes.";
 constexpr std::string_view outputCutNote = "\n[Output shortened to fit the notebook's 1,000,000-byte limit.]";
@@ -117,37 +123,17 @@ void fitToNotebook(std::string& output)
     output += outputCutNote;
 }
 
-// Cuts a new output so that the notebook's text (plots are trimmed on their
-// own when saving) stays within what a workspace can store: otherwise every
-// later save, the one on quit included, would fail.
-void fitToWorkspace(const std::vector<NotebookCell>& cells, Uuid id, double duration, bool withPlots, std::string& output)
+// Cuts the output a run just gave `cell` until the notebook fits what a
+// workspace stores (plots are trimmed on their own when saving): otherwise
+// every later save, the one on quit included, would fail.
+void fitToWorkspace(const std::vector<NotebookCell>& cells, NotebookCell& cell)
 {
-    std::size_t rawBytes = output.size();
-    for (const NotebookCell& cell : cells)
-        rawBytes += cell.source.size() + (cell.id == id ? 0 : cell.output.size()) + 256;
-    // JSON escaping at most sextuples a byte: below this bound nothing needs encoding.
-    if (rawBytes * 6 <= NotebookStore::maximumPersistedBytes)
+    if (NotebookStore::fitsWorkspace(cells))
         return;
-    // Measured as saving measures it once every plot is gone, with the notes
-    // that dropping plots may add.
-    std::vector<NotebookCell> text = cells;
-    for (NotebookCell& cell : text) {
-        if (!cell.plots.empty() && cell.id != id) {
-            cell.output += NotebookStore::olderPlotNote;
-            cell.output += NotebookStore::plotNote;
-        }
-        cell.plots.clear();
-    }
-    const auto it = std::find_if(text.begin(), text.end(), [&](const NotebookCell& c) { return c.id == id; });
-    if (it == text.end())
-        return;
-    it->duration = duration;
-    const std::string notes =
-        withPlots ? std::string(NotebookStore::olderPlotNote) + std::string(NotebookStore::plotNote) : std::string();
+    std::string output = std::move(cell.output);
     for (;;) {
-        it->output = output;
-        it->output += notes;
-        const std::size_t size = NotebookStore::encode(text).size();
+        cell.output = output;
+        const std::size_t size = NotebookStore::persistedTextSize(cells);
         if (size <= NotebookStore::maximumPersistedBytes || output.empty())
             return;
         // Each raw byte cut shortens the encoding by at least one byte.
@@ -283,6 +269,8 @@ AppModel::~AppModel()
 
 void AppModel::loadWorkspace()
 {
+    // What a save killed midway left behind; the file itself is old or new.
+    Files::removeStaleTemporaries(workspaceURL_);
     std::error_code ec;
     if (!std::filesystem::exists(workspaceURL_, ec))
         return;
@@ -306,6 +294,9 @@ void AppModel::loadWorkspace()
         if (std::filesystem::copy_file(workspaceURL_, copy, copyError) && !copyError) {
             notice_ = std::string(unreadableCopied) + copy.string() + ".";
         } else {
+            // A copy cut short (a full disk) preserves nothing; the original stays.
+            if (copyError != std::errc::file_exists)
+                std::filesystem::remove(copy, ec);
             persistenceBlocked_ = true;
             notice_ = std::string(unreadableBlocked);
         }
@@ -467,6 +458,10 @@ void AppModel::setCells(std::vector<NotebookCell> cells)
         setNotice(e.what());
         return;
     }
+    if (!NotebookStore::fitsWorkspace(cells)) {
+        setNotice(std::string(notebookTextFull));
+        return;
+    }
     if (cells.empty())
         cells.push_back(emptyCell());
     publish(cells_, std::move(cells));
@@ -486,8 +481,18 @@ void AppModel::setCellSource(Uuid cell, std::string source)
         setNotice(std::string(cellSourceTooLarge));
         return;
     }
-    if (auto* found = findCell(cell))
-        edit(found->source, [&](std::string& text) { text = std::move(source); });
+    NotebookCell* found = findCell(cell);
+    if (!found)
+        return;
+    // Measured in place: the notebook may hold megabytes.
+    std::swap(found->source, source);
+    const bool fits = NotebookStore::fitsWorkspace(cells_);
+    std::swap(found->source, source);
+    if (!fits) {
+        setNotice(std::string(notebookTextFull));
+        return;
+    }
+    edit(found->source, [&](std::string& text) { text = std::move(source); });
 }
 
 void AppModel::setFilePanels(std::unique_ptr<FilePanels> panels) { filePanels_ = std::move(panels); }
@@ -898,6 +903,11 @@ void AppModel::importNotebook()
         setNotice(std::string(e.what()));
         return;
     }
+    // A notebook the workspace cannot store would make every later save fail.
+    if (!NotebookStore::fitsWorkspace(loaded)) {
+        setNotice(std::string(notebookTooLargeToOpen));
+        return;
+    }
     if (loaded.empty())
         loaded.push_back(emptyCell());
     publish(cells_, std::move(loaded));
@@ -951,6 +961,15 @@ void AppModel::appendCell(std::string source)
     }
     NotebookCell cell = emptyCell(std::move(source));
     Uuid id = cell.id;
+    // Measured in place: the notebook may hold megabytes.
+    cells_.push_back(std::move(cell));
+    const bool fits = NotebookStore::fitsWorkspace(cells_);
+    cell = std::move(cells_.back());
+    cells_.pop_back();
+    if (!fits) {
+        setNotice(std::string(notebookTextFull));
+        return;
+    }
     edit(cells_, [&](auto& list) { list.push_back(std::move(cell)); });
     publish(selectedCell_, std::optional<Uuid>(id), &AppModel::selectedCellChanged);
     save();
@@ -1045,11 +1064,11 @@ void AppModel::finishCellRun(Uuid id, CellRunOutcome outcome)
             const double duration = fitDuration(result.duration);
             std::vector<Bytes> plots = fitPlots(std::move(result.plots));
             fitToNotebook(output);
-            fitToWorkspace(cells_, id, duration, !plots.empty(), output);
             edit(*cell, [&](NotebookCell& c) {
                 c.output = std::move(output);
                 c.plots = plots;
                 c.duration = duration;
+                fitToWorkspace(cells_, c);
             });
             edit(cellPlots_, [&](auto& map) { map[id] = std::move(plots); });
             edit(cellDurations_, [&](auto& map) { map[id] = duration; });

@@ -3,6 +3,7 @@
 #include "app/model/AppModel.h"
 #include "app/shell/ApplicationDelegate.h"
 #include "app/shell/CommandLine.h"
+#include "app/shell/QuitSignals.h"
 #include "app/shell/SmokeReport.h"
 #include "app/shell/UIModelSmokeTest.h"
 
@@ -27,6 +28,9 @@ int main(int argc, char** argv)
     // This test never shows a window, so it needs no display.
     if (smokeTest && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The smoke test has no event loop to quit; a signal ends it as usual.
+    if (!smokeTest)
+        QuitSignals::install();
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KX57"));
@@ -36,6 +40,7 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    QuitSignals::quitOnSignal(application);
     ApplicationDelegate delegate(arguments);
     QApplication::setQuitOnLastWindowClosed(delegate.applicationShouldTerminateAfterLastWindowClosed());
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate,

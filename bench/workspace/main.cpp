@@ -156,6 +156,47 @@ void BM_CopySameBytes(benchmark::State& state)
     reportMemory(state, peak, fs::file_size(files().workspace));
 }
 
+// Reading grows linearly with the number of values: a small workspace with
+// an unknown member (which readers ignore) holding N empty objects, either as
+// the elements of one array or as the members of one object, whose keys come
+// sorted (as the writer leaves them) or shuffled.
+enum class Shape { arrayElements, sortedMembers, shuffledMembers };
+
+std::string manyObjects(Shape shape, std::size_t count)
+{
+    std::string extra = shape == Shape::arrayElements ? "[" : "{";
+    extra.reserve(count * 14);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i)
+            extra += ',';
+        if (shape == Shape::sortedMembers)
+            extra += "\"k" + std::to_string(count + i) + "\":"; // all of one length
+        else if (shape == Shape::shuffledMembers)
+            extra += "\"k" + std::to_string(count + i * 7919 % count) + "\":";
+        extra += "{}";
+    }
+    extra += shape == Shape::arrayElements ? "]" : "}";
+    WorkspaceSnapshot small;
+    small.window = GraphWindow{-10, 10, -10, 10};
+    const std::string rest = WorkspaceStore::compactEncoding(small);
+    return "{\"extra\":" + extra + "," + rest.substr(1);
+}
+
+void loadMany(benchmark::State& state, Shape shape)
+{
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const auto file = files().folder / "many.json";
+    Files::writeAtomically(file, manyObjects(shape, count));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(WorkspaceStore::load(file));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
+    state.counters["file_MB"] = static_cast<double>(fs::file_size(file)) / 1'048'576;
+}
+
+void BM_LoadObjectsInArray(benchmark::State& state) { loadMany(state, Shape::arrayElements); }
+void BM_LoadSortedMembers(benchmark::State& state) { loadMany(state, Shape::sortedMembers); }
+void BM_LoadShuffledMembers(benchmark::State& state) { loadMany(state, Shape::shuffledMembers); }
+
 void BM_CompactEncoding(benchmark::State& state)
 {
     std::size_t size = 0;
@@ -169,6 +210,9 @@ void BM_CompactEncoding(benchmark::State& state)
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopySameBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadObjectsInArray)->RangeMultiplier(10)->Range(10'000, 1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadSortedMembers)->RangeMultiplier(10)->Range(10'000, 1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadShuffledMembers)->RangeMultiplier(10)->Range(10'000, 1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompactEncoding)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

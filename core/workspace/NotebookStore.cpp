@@ -47,6 +47,11 @@ void appendNote(NotebookCell& cell, std::string_view note)
         cell.output += note;
 }
 
+// A byte of text encodes to at most six ("\u001f"); the rest of a cell (id,
+// keys, duration, an empty plot list) takes less than this.
+constexpr std::size_t cellFrameBytes = 256;
+constexpr std::size_t jsonEscapeFactor = 6;
+
 } // namespace
 
 void validate(const std::vector<NotebookCell>& cells)
@@ -61,6 +66,33 @@ void validate(const std::vector<NotebookCell>& cells)
     for (const auto& cell : cells)
         if (!withinLimits(cell))
             fail(limitsMessage);
+}
+
+std::size_t persistedTextSize(const std::vector<NotebookCell>& cells)
+{
+    std::size_t size = 2 + (cells.empty() ? 0 : cells.size() - 1);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const NotebookCell& cell = cells[i];
+        if (cell.plots.empty()) {
+            size += JsonWriter::compactSize(WorkspaceJson::toJson(cell, cellsPath[i]));
+            continue;
+        }
+        // Saving may drop older plots first and the rest later, a note each time.
+        NotebookCell text{cell.id, cell.source, cell.output, {}, cell.duration};
+        appendNote(text, olderPlotNote);
+        appendNote(text, plotNote);
+        size += JsonWriter::compactSize(WorkspaceJson::toJson(text, cellsPath[i]));
+    }
+    return size;
+}
+
+bool fitsWorkspace(const std::vector<NotebookCell>& cells)
+{
+    // Most notebooks are far below the limit, where encoding them would be wasted.
+    std::size_t bound = 2 + cells.size() * (cellFrameBytes + jsonEscapeFactor * (olderPlotNote.size() + plotNote.size()));
+    for (const NotebookCell& cell : cells)
+        bound += jsonEscapeFactor * (cell.source.size() + cell.output.size());
+    return bound <= maximumPersistedBytes || persistedTextSize(cells) <= maximumPersistedBytes;
 }
 
 std::vector<NotebookCell> preparingForPersistence(std::vector<NotebookCell> cells)
@@ -92,7 +124,7 @@ std::vector<NotebookCell> preparingForPersistence(std::vector<NotebookCell> cell
                 appendNote(cell, plotNote);
             }
         }
-        if (encodedSize(cells) > maximumPersistedBytes)
+        if (!fitsWorkspace(cells))
             fail(persistedSizeMessage);
     }
     return cells;

@@ -35,6 +35,14 @@ constexpr std::string_view fileSizeMessage = "Notebook exceeds 16 MB.";
 
 void validate(const std::vector<NotebookCell>& cells);
 
+// The length the cells take in a saved workspace at most: their compact
+// encoding once every plot is removed, with the notes that removing plots may
+// append. The 12 MB limit of a workspace applies to this measure.
+std::size_t persistedTextSize(const std::vector<NotebookCell>& cells);
+// Whether a workspace save can store these cells, whatever plots it has to
+// drop: the check for everything that grows a notebook.
+bool fitsWorkspace(const std::vector<NotebookCell>& cells);
+
 // The cells to keep in a saved workspace: plots beyond the budget dropped
 // (newest cells first), and all plots dropped if the text still encodes too
 // large. Works on a copy; the caller compares plot counts to learn what went.

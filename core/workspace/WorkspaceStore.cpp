@@ -103,7 +103,8 @@ void save(const WorkspaceSnapshot& snapshot, const std::filesystem::path& path)
         if (error)
             throw FileError("Could not create the folder \"" + folder.filename().string() + "\": " + error.message() + ".");
     }
-    Files::writeAtomically(path, bytes);
+    // The workspace holds private notes: a new file is for its owner only.
+    Files::writeAtomically(path, bytes, Files::privateFileMode);
 }
 
 WorkspaceSnapshot load(const std::filesystem::path& path)

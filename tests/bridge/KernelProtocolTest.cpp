@@ -100,6 +100,23 @@ TEST(KernelProtocol, RefusesMalformedReplies)
     }
 }
 
+TEST(KernelProtocol, DecodesRepliesWithVeryManyValues)
+{
+    constexpr int count = 100'000;
+    std::string rows;
+    std::string scalars;
+    for (int i = 0; i < count; ++i) {
+        rows += (i ? "," : "") + std::string("{\"name\":\"v") + std::to_string(i) + "\",\"type\":\"int\",\"value\":\"1\"}";
+        scalars += (i ? ",\"S" : "\"S") + std::to_string(count - i) + "\":" + std::to_string(i);
+    }
+    const PythonResult decoded = KernelProtocol::decodeReply(reply(base + ",\"variables\":[" + rows + "],\"scalars\":{" + scalars + "}"));
+    ASSERT_EQ(decoded.variables.size(), std::size_t{count});
+    EXPECT_EQ(decoded.variables.back().name, "v99999");
+    ASSERT_EQ(decoded.scalars.size(), std::size_t{count});
+    EXPECT_EQ(decoded.scalars.at("S1"), count - 1);
+    EXPECT_THROW(KernelProtocol::decodeReply(reply(base + ",\"variables\":[" + rows + ",{}]")), PythonSessionError);
+}
+
 TEST(PythonSessionError, Messages)
 {
     using E = PythonSessionError;

@@ -144,6 +144,63 @@ TEST_F(PythonSessionTest, ResultsAlwaysFitANotebookCell)
     EXPECT_LE(large.plots[0].size(), 2'000'000u);
 }
 
+TEST_F(PythonSessionTest, VariableListIsShortWhateverTheValuesHold)
+{
+    PythonSession session(python);
+    // Each large value is shown as a small one of the same make would be.
+    const PythonResult listed = result(runAndWait(session,
+                                                  "import numpy, sys, time\n"
+                                                  "class Big(list): pass\n"
+                                                  "class Slow:\n"
+                                                  "    def __repr__(self):\n"
+                                                  "        time.sleep(60)\n"
+                                                  "class Spinning:\n"
+                                                  "    def __repr__(self):\n"
+                                                  "        while True: pass\n"
+                                                  "class Failing:\n"
+                                                  "    def __repr__(self): raise ValueError('no')\n"
+                                                  "big_bytes, small_bytes = bytes(10**8), bytes(1000)\n"
+                                                  "big_array, small_array = bytearray(b'ab' * 10**8), bytearray(b'ab' * 500)\n"
+                                                  "big_dict, small_dict = {i: i for i in range(10**6)}, {i: i for i in range(5)}\n"
+                                                  "big_set, small_set = set(range(10**6)), set(range(10))\n"
+                                                  "big_sub, small_sub = Big(range(10**6)), list(range(10))\n"
+                                                  "deep = [[[[[[list(range(100))] * 50] * 50] * 50] * 50] * 50]\n"
+                                                  "numpy.set_printoptions(threshold=sys.maxsize)\n"
+                                                  "matrix = numpy.zeros((4000, 4000))\n"
+                                                  "slow, spinning, failing = Slow(), Spinning(), Failing()\n",
+                                                  {}, 20));
+    std::map<std::string, PythonVariable> rows;
+    for (const PythonVariable& row : listed.variables)
+        rows[row.name] = row;
+    for (const char* pair : {"bytes", "array", "dict", "set", "sub"}) {
+        SCOPED_TRACE(pair);
+        EXPECT_EQ(rows[std::string("big_") + pair].value, rows[std::string("small_") + pair].value);
+    }
+    EXPECT_EQ(rows["big_array"].value.substr(0, 14), "bytearray(b'ab");
+    EXPECT_EQ(rows["big_sub"].type, "Big");
+    EXPECT_EQ(rows["deep"].value.size(), 119u + 3u); // 119 characters and a three-byte "…"
+    EXPECT_EQ(rows["matrix"].value.substr(0, 12), "array([[0., ");
+    EXPECT_LE(rows["matrix"].value.size(), 122u);
+    // Their own __repr__ is stopped or fails: the form of a failing one.
+    for (const char* name : {"slow", "spinning", "failing"}) {
+        SCOPED_TRACE(name);
+        const std::string type = rows[name].type;
+        EXPECT_EQ(rows[name].value.rfind("<" + type + " instance at 0x", 0), 0u) << rows[name].value;
+    }
+
+    // A timer the cell set survives the listing.
+    EXPECT_EQ(result(runAndWait(session, "import signal\n"
+                                         "def ring(*_): pass\n"
+                                         "signal.signal(signal.SIGALRM, ring)\n"
+                                         "signal.setitimer(signal.ITIMER_REAL, 100)\n"))
+                  .error,
+              std::nullopt);
+    EXPECT_EQ(result(runAndWait(session, "print(signal.getitimer(signal.ITIMER_REAL)[0] > 90, "
+                                         "signal.getsignal(signal.SIGALRM) is ring)"))
+                  .output,
+              "True True\n");
+}
+
 TEST_F(PythonSessionTest, InputLimits)
 {
     PythonSession session(python);
@@ -225,6 +282,48 @@ TEST_F(PythonSessionTest, ResetDuringARunAndWhileIdle)
     EXPECT_EQ(result(runAndWait(session, "kept = 2")).error, std::nullopt);
     session.interrupt();
     EXPECT_EQ(result(runAndWait(session, "print('kept' in dir())")).output, "False\n");
+}
+
+TEST_F(PythonSessionTest, ResetAndInterruptEndEveryProcessACellStarted)
+{
+    const auto folder = std::filesystem::temp_directory_path() / ("kx57-tree-" + Uuid::random().string());
+    std::filesystem::create_directories(folder);
+    struct Case {
+        const char* name;
+        std::string tail;  // what the cell does after starting its processes
+        bool whileRunning; // interrupt the running cell, or reset the idle kernel
+    };
+    // sum() over a range is C code that never lets another thread run.
+    for (const Case& c : {Case{"idle", "", false}, Case{"busy in C", "sum(range(10**15))", true},
+                          Case{"ignoring SIGTERM", "import signal\nsignal.signal(signal.SIGTERM, signal.SIG_IGN)\n"
+                                                   "while True: pass",
+                               true}}) {
+        SCOPED_TRACE(c.name);
+        const auto file = folder / c.name;
+        PythonSession session(python);
+        std::promise<PythonSession::Outcome> outcome;
+        session.run(cellLeavingProcesses(file, c.tail), {}, 60,
+                    [&](PythonSession::Outcome done) { outcome.set_value(std::move(done)); });
+        auto delivered = outcome.get_future();
+        if (!c.whileRunning) {
+            EXPECT_EQ(result(delivered.get()).error, std::nullopt);
+        }
+        ASSERT_TRUE(eventually([&] { return std::filesystem::exists(file); }, 20));
+        const std::vector<pid_t> ids = idsIn(file);
+        ASSERT_EQ(ids.size(), 5u);
+        for (pid_t id : ids)
+            EXPECT_TRUE(processAlive(id)) << id;
+
+        if (c.whileRunning) {
+            session.interrupt();
+            EXPECT_EQ(failure(delivered.get()), Kind::interrupted);
+        } else {
+            session.reset();
+        }
+        for (pid_t id : ids)
+            EXPECT_TRUE(eventually([&] { return !processAlive(id); }, 3)) << id;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(PythonSessionTest, CancelByIdentity)

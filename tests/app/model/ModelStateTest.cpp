@@ -5,6 +5,10 @@
 
 #include <QSignalSpy>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 namespace kx57 {
 namespace {
 
@@ -224,6 +228,59 @@ TEST(ModelStart, WhenTheCopyFailsSavingIsBlocked)
     model.save();
     EXPECT_EQ(model.savedAt(), std::nullopt);
     EXPECT_TRUE(std::filesystem::is_directory(folder.workspace()));
+}
+
+TEST(ModelStart, ACopyCutShortByAFullDiskLeavesNothingBehind)
+{
+    TempFolder folder;
+    writeFile(folder.workspace(), "{ not json" + std::string(100'000, ' '));
+    // A file-size limit fails the copy midway, as a full disk does.
+    struct sigaction ignore {}, before {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &before);
+    rlimit limit{}, saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    limit = saved;
+    limit.rlim_cur = 4096;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::optional<AppModel> model;
+    model.emplace(true, folder.path());
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::sigaction(SIGXFSZ, &before, nullptr);
+
+    EXPECT_TRUE(model->persistenceBlocked());
+    EXPECT_EQ(model->notice(),
+              "The saved workspace could not be read. Automatic saving is disabled to preserve your original file.");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path() / "KX57"))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"workspace.json"});
+    EXPECT_EQ(readFile(folder.workspace()).size(), 100'010u);
+}
+
+TEST(ModelStart, RemovesWhatKilledSavesLeftAndSavesPrivately)
+{
+    TempFolder folder;
+    AppModel first(true, folder.path());
+    first.setExpression("1+1");
+    first.save();
+    struct stat info {};
+    ASSERT_EQ(::stat(folder.workspace().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "a new workspace is for its owner only";
+
+    const auto beside = [&](const std::string& name) { return folder.workspace().parent_path() / name; };
+    const std::string stale = ".workspace.json." + Uuid::random().string() + ".tmp";
+    const std::string other = ".workspace.json." + Uuid::random().string() + ".tmp.keep";
+    writeFile(beside(stale), "{ half a save");
+    writeFile(beside(other), "mine");
+    ASSERT_EQ(::chmod(folder.workspace().c_str(), 0640), 0);
+    AppModel restarted(true, folder.path());
+    EXPECT_EQ(restarted.expression(), "1+1");
+    EXPECT_FALSE(std::filesystem::exists(beside(stale)));
+    EXPECT_EQ(readFile(beside(other)), "mine");
+    restarted.save();
+    ASSERT_EQ(::stat(folder.workspace().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u) << "a save keeps the file's permissions";
 }
 
 TEST(ModelSignals, EveryAssignmentAnnouncesAfterStoring)

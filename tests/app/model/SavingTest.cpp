@@ -4,6 +4,8 @@
 #include "core/workspace/NotebookStore.h"
 #include "core/workspace/WorkspaceStore.h"
 
+#include <sys/stat.h>
+
 namespace kx57 {
 namespace {
 
@@ -107,6 +109,102 @@ TEST_F(Saving, ExportThenImportANotebook)
     EXPECT_EQ(model.selectedCell(), exported[0].id);
     EXPECT_EQ(model.cellPlots().size(), 2u);
     EXPECT_EQ(WorkspaceStore::load(folder.workspace()).cells.size(), 2u);
+}
+
+TEST_F(Saving, TheNotebookNeverGrowsPastWhatTheWorkspaceStores)
+{
+    const std::string textFull =
+        "The notebook holds at most 12 MB of source and text. Delete or shorten a cell before adding more.";
+    const std::string tooLargeToOpen = "The notebook is too large to open: a workspace holds at most 12 MB of "
+                                       "notebook source and text. Open a smaller notebook.";
+    const auto largest = [] {
+        return NotebookCell{Uuid::random(), std::string(AppModel::maximumCellSourceBytes, 'a'), {}, {}, std::nullopt};
+    };
+    // 49 of the largest sources leave room for about 35 KB more.
+    std::vector<NotebookCell> cells = model.cells();
+    for (int i = 0; i < 49; ++i)
+        cells.push_back(largest());
+    model.setCells(cells);
+    model.addExample("x");
+    ASSERT_EQ(model.notice(), std::nullopt);
+    const Uuid last = model.cells().back().id;
+    const std::string edge =
+        "x" + std::string(NotebookStore::maximumPersistedBytes - NotebookStore::persistedTextSize(model.cells()), 'b');
+    model.setCellSource(last, edge);
+    ASSERT_EQ(model.notice(), std::nullopt);
+    ASSERT_EQ(NotebookStore::persistedTextSize(model.cells()), NotebookStore::maximumPersistedBytes);
+
+    // Every way of growing it further is refused, says why, and changes nothing.
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"one byte more in a cell", [&] { model.setCellSource(last, edge + "b"); }},
+        {"an empty cell", [&] { model.addCell(); }},
+        {"an example, or a cell from History or Data", [&] { model.addExample("1"); }},
+        {"the whole list", [&] { auto more = model.cells(); more.push_back(largest()); model.setCells(more); }},
+    };
+    for (const auto& [what, grow] : ways) {
+        model.dismissNotice();
+        grow();
+        EXPECT_EQ(model.notice(), textFull) << what;
+        EXPECT_EQ(model.cells().size(), 51u) << what;
+        EXPECT_TRUE(model.cells().back().source == edge) << what;
+    }
+
+    // A valid 13 MB notebook file is not opened; one exactly at the edge is.
+    std::vector<NotebookCell> big;
+    for (int i = 0; i < 52; ++i)
+        big.push_back(largest());
+    const auto bigFile = folder.path() / "big.kx57.json";
+    NotebookStore::save(big, bigFile);
+    ASSERT_GT(std::filesystem::file_size(bigFile), 13'000'000u);
+    const auto edgeFile = folder.path() / "edge.kx57.json";
+    panels->answers.push_back({edgeFile, {}});
+    model.exportNotebook();
+    const std::vector<NotebookCell> atEdge = model.cells();
+    model.deleteCell(last);
+    panels->answers.push_back({bigFile, {}});
+    model.importNotebook();
+    EXPECT_EQ(model.notice(), tooLargeToOpen);
+    EXPECT_EQ(model.cells().size(), 50u) << "the open notebook stays";
+    model.dismissNotice();
+    panels->answers.push_back({edgeFile, {}});
+    model.importNotebook();
+    EXPECT_EQ(model.notice(), std::nullopt);
+    EXPECT_EQ(NotebookStore::encode(model.cells()), NotebookStore::encode(atEdge));
+
+    // Saving, a stored value and the quit save all reach the file; a restart finds everything.
+    model.setExpression("42\u2192Q");
+    model.evaluate();
+    model.save();
+    EXPECT_EQ(model.notice(), std::nullopt);
+    const AppModel restarted{true, folder.path()};
+    EXPECT_EQ(restarted.notice(), std::nullopt);
+    EXPECT_EQ(NotebookStore::encode(restarted.cells()), NotebookStore::encode(atEdge));
+    EXPECT_EQ(restarted.variables().at("Q"), 42.0);
+}
+
+TEST_F(Saving, ExportsOverALinkReplaceWhatItLeadsToAndKeepItsPermissions)
+{
+    const auto real = folder.path() / "shared" / "real.txt";
+    const auto link = folder.path() / "link.txt";
+    writeFile(real, "old");
+    std::filesystem::create_symlink("shared/real.txt", link);
+    const std::pair<const char*, std::function<void()>> exports[] = {
+        {"notebook", [&] { model.exportNotebook(); }},
+        {"program", [&] { model.exportProgram(); }},
+    };
+    for (const auto& [what, run] : exports) {
+        ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+        panels->answers.push_back({link, {}});
+        run();
+        EXPECT_EQ(model.notice(), std::nullopt) << what;
+        EXPECT_TRUE(std::filesystem::is_symlink(link)) << what;
+        EXPECT_NE(readFile(real), "old") << what;
+        struct stat info {};
+        ASSERT_EQ(::stat(real.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0640u) << what;
+        writeFile(real, "old");
+    }
+    EXPECT_EQ(readFile(link), "old");
 }
 
 TEST_F(Saving, ImportingAnEmptyNotebookGivesOneEmptyCell)

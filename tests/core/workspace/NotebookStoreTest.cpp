@@ -173,6 +173,50 @@ TEST(NotebookStore, TwelveMegabyteLimitIsMeasuredOnTheEncodedBytes)
     EXPECT_EQ(failure([&] { NS::preparingForPersistence(cells); }), twelve);
 }
 
+TEST(NotebookStore, TheWorkspaceMeasureCountsTextAndTheNotesThatDroppingPlotsAdds)
+{
+    std::vector<NotebookCell> cells;
+    for (int i = 0; i < 13; ++i)
+        cells.push_back(cell(10 + i, std::string(1'000'000, 't')));
+    cells.back().output.resize(900'000);
+    cells[2].plots = {plot(2'000'000)};
+    cells[2].output.resize(900'000);
+    cells[3].plots = {plot(10)};
+    cells[3].output = std::string(NS::noteGuardBytes + 1, 'g'); // too long for a note
+
+    // As saving measures it once every plot is gone and each note it may add is there.
+    std::vector<NotebookCell> text = cells;
+    for (auto& c : text)
+        c.plots.clear();
+    text[2].output += std::string(NS::olderPlotNote) + std::string(NS::plotNote);
+    EXPECT_EQ(NS::persistedTextSize(cells), NS::encode(text).size());
+    EXPECT_EQ(NS::persistedTextSize(text), NS::encode(text).size()) << "no notes without plots";
+    EXPECT_EQ(NS::persistedTextSize({}), 2u);
+
+    // Grown to the edge fits and saving stores it; one byte past it does not fit.
+    // Without plots saving refuses exactly there; with plots the measure counts
+    // every note saving might add, so it never admits more than saving stores.
+    for (auto* list : {&cells, &text}) {
+        const std::size_t size = NS::persistedTextSize(*list);
+        ASSERT_GT(size, NS::maximumPersistedBytes);
+        list->back().output.resize(list->back().output.size() - (size - NS::maximumPersistedBytes));
+        ASSERT_EQ(NS::persistedTextSize(*list), NS::maximumPersistedBytes);
+        EXPECT_TRUE(NS::fitsWorkspace(*list));
+        EXPECT_NO_THROW(NS::preparingForPersistence(*list));
+        list->back().output += "t";
+        EXPECT_FALSE(NS::fitsWorkspace(*list));
+    }
+    EXPECT_EQ(failure([&] { NS::preparingForPersistence(text); }), twelve);
+
+    // Text that needs escaping is measured as encoded.
+    std::vector<NotebookCell> escaped;
+    for (int i = 0; i < 3; ++i)
+        escaped.push_back(cell(1 + i, std::string(700'000, '\x01'))); // "\u0001" each
+    EXPECT_FALSE(NS::fitsWorkspace(escaped));
+    escaped.back().output.resize(600'000);
+    EXPECT_TRUE(NS::fitsWorkspace(escaped));
+}
+
 TEST(NotebookStore, SaveAndLoad)
 {
     const TemporaryFolder folder("notebook-files");

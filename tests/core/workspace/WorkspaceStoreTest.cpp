@@ -147,6 +147,31 @@ TEST(WorkspaceStore, LoadChecksSizeTypeAndContent)
     EXPECT_EQ(failure([&] { WS::load(file); }), "The data is nested too deeply.");
 }
 
+// A file can hold members the reader does not know; however many values they
+// hold, the file loads (or is refused) as a whole in one linear pass.
+TEST(WorkspaceStore, LoadsFilesWithVeryManyUnknownValues)
+{
+    const TemporaryFolder folder("store-many");
+    const auto file = folder / "workspace.json";
+    std::string members = "{";
+    for (int i = 160'000; i-- > 0;)
+        members += "\"k" + std::to_string(i) + "\":{}" + (i ? "," : "}");
+    std::string objects = "[";
+    for (int i = 0; i < 80'000; ++i)
+        objects += i ? ",{}" : "{}";
+    const std::string known = WS::compactEncoding(sampleSnapshot()).substr(1);
+
+    writeFile(file, "{\"members\":" + members + ",\"objects\":" + objects + "]," + known);
+    EXPECT_EQ(WS::compactEncoding(WS::load(file)), WS::compactEncoding(sampleSnapshot()));
+
+    const std::string deep = std::string(Json::maximumDepth, '[') + std::string(Json::maximumDepth, ']');
+    writeFile(file, "{\"objects\":" + objects + "," + deep + "]," + known);
+    EXPECT_EQ(failure([&] { WS::load(file); }), "The data is nested too deeply.");
+    const std::string cut = "{\"members\":" + members.substr(0, members.size() - 1) + ",}";
+    writeFile(file, cut);
+    EXPECT_EQ(failure([&] { WS::load(file); }), "The data is not valid JSON (at byte " + std::to_string(cut.size()) + ").");
+}
+
 TEST(WorkspaceStore, FailedSaveLeavesThePreviousFileIntact)
 {
     const TemporaryFolder folder("store-atomic");
