@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace kx57;
@@ -272,8 +273,27 @@ int main(int argc, char** argv)
 #ifdef KX57_HAVE_MUPARSER
     benchmark::RegisterBenchmark("sample600/muparser", muparser600)->Unit(benchmark::kMicrosecond);
 #endif
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    // The machine is shared: unless told otherwise, every row is run ten
+    // times in random order against the others, and the table takes medians.
+    std::vector<char*> args(argv, argv + argc);
+    const auto given = [&](std::string_view flag) {
+        for (int i = 1; i < argc; ++i)
+            if (std::string_view(argv[i]).starts_with(flag))
+                return true;
+        return false;
+    };
+    std::string repetitions = "--benchmark_repetitions=10", interleaving = "--benchmark_enable_random_interleaving=true",
+                aggregates = "--benchmark_report_aggregates_only=true";
+    if (!given("--benchmark_repetitions")) {
+        args.push_back(repetitions.data());
+        if (!given("--benchmark_enable_random_interleaving"))
+            args.push_back(interleaving.data());
+        if (!given("--benchmark_report_aggregates_only"))
+            args.push_back(aggregates.data());
+    }
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
