@@ -174,7 +174,11 @@ Fault generalPower(double base, int exponent, double& result);
 // double; within 0.46 ulp of it that double is what pow returns, as any
 // other is at least 0.54 ulp away. Elsewhere (near a rounding midpoint,
 // beyond that range, at a power of two) pow itself is called.
-inline Fault integerPower(double base, int exponent, double& result)
+//
+// powerByMultiplication() leaves the power formed by multiplication in
+// `result` and tells whether it is pow's double, without a branch;
+// integerPower() calls pow where it is not.
+inline bool powerByMultiplication(double base, int exponent, double& result)
 {
     double high = base * base;
     double low = detail::productError(base, base, high);
@@ -190,14 +194,20 @@ inline Fault integerPower(double base, int exponent, double& result)
     constexpr std::uint64_t exponentMask = 0x7ffull << 52, mantissaMask = (1ull << 52) - 1;
     constexpr std::uint64_t lowest = (1023ull - 128) << 52, highest = (1023ull + 128) << 52;
     const std::uint64_t exponentBits = bits & exponentMask;
-    if (exponentBits >= lowest && exponentBits < highest && (bits & mantissaMask) != 0) {
-        const std::uint64_t ulpBits = exponentBits - (52ull << 52);
-        double ulp;
-        std::memcpy(&ulp, &ulpBits, sizeof ulp);
-        if (std::fabs(remainder) <= 0.46 * ulp) [[likely]] {
-            result = rounded;
-            return Fault::none;
-        }
+    const std::uint64_t ulpBits = exponentBits - (52ull << 52); // meaningful only within the range
+    double ulp;
+    std::memcpy(&ulp, &ulpBits, sizeof ulp);
+    result = rounded;
+    return (exponentBits >= lowest) & (exponentBits < highest) & ((bits & mantissaMask) != 0)
+        & (std::fabs(remainder) <= 0.46 * ulp);
+}
+
+inline Fault integerPower(double base, int exponent, double& result)
+{
+    double value;
+    if (powerByMultiplication(base, exponent, value)) [[likely]] {
+        result = value;
+        return Fault::none;
     }
     return detail::generalPower(base, exponent, result);
 }

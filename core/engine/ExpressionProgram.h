@@ -119,10 +119,20 @@ public:
     // Runs and throws the first failure; the value otherwise.
     double evaluate(AngleMode angleMode) const;
 
+    // Lanes run at once: for each i below `count` (at most `lanes`), the
+    // value with the scope's x equal to xs[i], in values[i], and whether
+    // run() would succeed there, in valid[i]. Only for a program that read
+    // its text to the end (failure() absent). `stack` holds at least
+    // stackSize() · lanes values.
+    static constexpr std::size_t lanes = 64;
+    void runLanes(AngleMode angleMode, const double* xs, std::size_t count, double* stack, double* values,
+                  bool* valid) const;
+
 private:
     friend class ExpressionCompiler;
 
     std::vector<Instruction> code_;
+    const double* lane_ = nullptr; // the scope's x
     std::optional<CalculatorError> failure_;
     std::size_t stackSize_ = 0;
 };

@@ -5,6 +5,7 @@
 #include "core/engine/ExpressionProgram.h"
 
 #include <cmath>
+#include <memory>
 
 namespace kx57::GraphSampler {
 
@@ -41,11 +42,35 @@ std::vector<GraphSegment> sample(std::string_view expression, const GraphWindow&
     const ExpressionProgram program = ExpressionProgram::compile(lexed, ExpressionScope{&variables, &x});
     if (program.failure())
         return {}; // fails at every x
-    std::vector<double> stack(program.stackSize() + 1);
-    return trace(window, count, [&](double at, double& y) {
-        x = at;
-        return program.run(angleMode, stack.data(), y) == Fault::none && std::isfinite(y);
-    });
+
+    // Every position the rule may ask for is known beforehand (a probe lies
+    // between two neighbouring samples), so all are evaluated first, many
+    // at a time; the rule then reads them.
+    const int n = sampleCount(count);
+    std::vector<double> xs(2 * static_cast<std::size_t>(n) - 1);
+    for (int i = 0; i < n; ++i) {
+        xs[2 * static_cast<std::size_t>(i)] = samplePosition(window, i, n);
+        if (i > 0)
+            xs[2 * static_cast<std::size_t>(i) - 1] = midpoint(xs[2 * static_cast<std::size_t>(i) - 2], xs[2 * static_cast<std::size_t>(i)]);
+    }
+    std::vector<double> ys(xs.size());
+    std::unique_ptr<bool[]> valid(new bool[xs.size()]);
+    std::vector<double> stack(program.stackSize() * ExpressionProgram::lanes);
+    for (std::size_t start = 0; start < xs.size(); start += ExpressionProgram::lanes)
+        program.runLanes(angleMode, xs.data() + start, xs.size() - start, stack.data(), ys.data() + start,
+                         valid.get() + start);
+    const auto read = [&](std::size_t k, double at, double& y) {
+        if (xs[k] != at) { // cannot happen: the rule asks for these positions
+            std::vector<double> one(program.stackSize() + 1);
+            x = at;
+            return program.run(angleMode, one.data(), y) == Fault::none;
+        }
+        y = ys[k];
+        return valid[k];
+    };
+    return trace(
+        window, count, [&](int i, double at, double& y) { return read(2 * static_cast<std::size_t>(i), at, y); },
+        [&](int i, double at, double& y) { return read(2 * static_cast<std::size_t>(i) - 1, at, y); });
 }
 
 } // namespace kx57::GraphSampler
