@@ -192,7 +192,8 @@ private:
 
     static Op callOf(FunctionId function)
     {
-        static_assert(static_cast<int>(Op::callRound) - static_cast<int>(Op::callSin) == static_cast<int>(FunctionId::round));
+        static_assert(static_cast<int>(Op::callRound) - static_cast<int>(Op::callSin)
+                      == static_cast<int>(FunctionId::round));
         return static_cast<Op>(static_cast<int>(Op::callSin) + static_cast<int>(function));
     }
 

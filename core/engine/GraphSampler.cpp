@@ -47,11 +47,12 @@ std::vector<GraphSegment> sample(std::string_view expression, const GraphWindow&
     // between two neighbouring samples), so all are evaluated first, many
     // at a time; the rule then reads them.
     const int n = sampleCount(count);
-    std::vector<double> xs(2 * static_cast<std::size_t>(n) - 1);
+    std::vector<double> xs(2 * static_cast<std::size_t>(n) - 1); // sample i at 2i, the probe before it at 2i - 1
     for (int i = 0; i < n; ++i) {
-        xs[2 * static_cast<std::size_t>(i)] = samplePosition(window, i, n);
-        if (i > 0)
-            xs[2 * static_cast<std::size_t>(i) - 1] = midpoint(xs[2 * static_cast<std::size_t>(i) - 2], xs[2 * static_cast<std::size_t>(i)]);
+        const std::size_t k = 2 * static_cast<std::size_t>(i);
+        xs[k] = samplePosition(window, i, n);
+        if (k > 0)
+            xs[k - 1] = midpoint(xs[k - 2], xs[k]);
     }
     std::vector<double> ys(xs.size());
     std::unique_ptr<bool[]> valid(new bool[xs.size()]);

@@ -42,7 +42,10 @@ inline double samplePosition(const GraphWindow& window, int i, int n)
 inline double midpoint(double left, double right) { return left + (right - left) * 0.5; }
 
 // The number of samples taken for a wished count.
-inline int sampleCount(int count) { return count < minimumCount ? minimumCount : count > maximumCount ? maximumCount : count; }
+inline int sampleCount(int count)
+{
+    return count < minimumCount ? minimumCount : count > maximumCount ? maximumCount : count;
+}
 
 // The sampling and cutting rule of sample() over any function of x, given
 // as `sampleAt(i, x, y)` for the i-th sample position x and `midpointAt(i,
