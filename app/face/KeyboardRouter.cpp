@@ -3,6 +3,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/Keys.h"
 #include "base/Unicode.h"
+#include "core/engine/CalculatorVariables.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -231,7 +232,7 @@ KeyboardRouter::Action KeyboardRouter::route(const KeyStroke& stroke) const
         if (text == "=")
             return pressing("ENTER");
         if (oneCharacter(text) && containsLetter(text))
-            return Action{Action::Kind::insert, Unicode::uppercased(text)};
+            return Action{Action::Kind::insert, CalculatorVariables::uppercasedName(text)};
         return {};
     }
     const std::string lower = Unicode::lowercased(text);

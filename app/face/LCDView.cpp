@@ -175,7 +175,15 @@ std::vector<LCDText> LCDView::homePage(const QRectF& area) const
     LCDText entry;
     entry.text = q(model_->expression());
     entry.font = entryFont;
-    entry.lines = LCDText::wrap(entry.text, entryFont, std::max(1.0, area.width() - cursorWidth - 1), 2);
+    const double entryWidth = std::max(1.0, area.width() - cursorWidth - 1);
+    entry.lines = LCDText::wrap(entry.text, entryFont, entryWidth, 0);
+    if (entry.lines.size() > entryLines) {
+        // The end is where the user types: show the last two lines, and mark
+        // the start that no longer fits.
+        entry.lines = entry.lines.mid(entry.lines.size() - entryLines);
+        entry.lines.front() =
+            QFontMetricsF(entryFont).elidedText(QStringLiteral("…") + entry.lines.front(), Qt::ElideLeft, entryWidth);
+    }
     if (entry.lines.isEmpty())
         entry.lines = {QString()};
     double widest = 0;

@@ -27,6 +27,8 @@ public:
     explicit LCDView(AppModel& model, QWidget* parent = nullptr);
 
     static constexpr double padding = 11;
+    // Lines of the entry shown on the home page; a longer entry shows its end.
+    static constexpr int entryLines = 2;
 
     void setScale(qreal scale);
     qreal scale() const { return scale_; }

@@ -2,6 +2,7 @@
 
 #include "app/face/Fonts.h"
 #include "app/face/Palette.h"
+#include "app/face/Styling.h"
 #include "app/face/Symbols.h"
 
 #include <QAbstractButton>
@@ -48,6 +49,7 @@ void StudioButtonStyle::apply(QAbstractButton* button) const
     button->setFont(Fonts::system(12, QFont::Medium));
     button->setStyleSheet(styleSheet());
     button->setCursor(Qt::PointingHandCursor);
+    Styling::takeNoFocusFromClicks(button);
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(button->graphicsEffect());
     if (!effect) {
         effect = new QGraphicsOpacityEffect(button);
@@ -68,7 +70,7 @@ void StudioButtonStyle::apply(QAbstractButton* button) const
 
 QPushButton* StudioButtonStyle::button(const QString& title, bool prominent, QWidget* parent, const char* symbol)
 {
-    auto* result = new QPushButton(title, parent);
+    auto* result = new QPushButton(Styling::literalTitle(title), parent);
     const StudioButtonStyle style(prominent);
     style.apply(result);
     if (symbol) {

@@ -27,6 +27,7 @@ public:
     QString styleSheet() const;
 
     // A push button in this look, with an optional leading symbol (Symbols.h).
+    // The title is shown exactly as given; a click gives it no keyboard focus.
     static QPushButton* button(const QString& title, bool prominent, QWidget* parent = nullptr,
                                const char* symbol = nullptr);
 

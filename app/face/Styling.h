@@ -5,6 +5,8 @@
 #include <QString>
 
 class QLabel;
+class QLineEdit;
+class QToolButton;
 class QWidget;
 
 // Small pieces of styling that the face and the studio views share.
@@ -16,5 +18,22 @@ void setTextColour(QWidget* widget, const QColor& colour);
 
 // A label of plain text (never read as markup) in a font and colour.
 QLabel* label(const QString& text, const QFont& font, const QColor& colour, QWidget* parent = nullptr);
+
+// A button or menu title that shows its text exactly: Qt otherwise takes a
+// single "&" as the marker of a keyboard mnemonic and does not draw it.
+QString literalTitle(const QString& text);
+
+// A button that a click leaves without the keyboard focus (Tab still reaches
+// it), so that a later Space or Return does not press it again.
+void takeNoFocusFromClicks(QWidget* button);
+
+// A line edit that shows the beginning of its text whenever it is not being
+// edited: a text set from outside, and the text left when editing ends. Qt
+// keeps the caret, and with it the end of a long text, in view.
+void showStartWhenIdle(QLineEdit* field);
+
+// A borderless drop-down button whose arrow follows its label, centred on it,
+// as the platform's own menu buttons draw it.
+void setInlineMenuArrow(QToolButton* button, const QColor& colour);
 
 } // namespace kx57::Styling

@@ -76,6 +76,18 @@ void arrowHead(QPainter& p, QPointF tip, double angle, double length)
     }
 }
 
+// A leftward arrow along the top whose tail turns down and back.
+void uturn(QPainter& p)
+{
+    QPainterPath path;
+    path.moveTo(0.18, 0.38);
+    path.lineTo(0.62, 0.38);
+    path.arcTo(QRectF(0.42, 0.38, 0.44, 0.44), 90, -180);
+    path.lineTo(0.4, 0.82);
+    p.drawPath(path);
+    arrowHead(p, QPointF(0.16, 0.38), std::numbers::pi, 0.24);
+}
+
 void magnifier(QPainter& p)
 {
     p.drawEllipse(QRectF(0.08, 0.08, 0.62, 0.62));
@@ -180,16 +192,14 @@ const std::map<std::string_view, Glyph>& glyphs()
               p.drawEllipse(QRectF(0.07, 0.07, 0.86, 0.86));
               polyline(p, {{0.5, 0.24}, {0.5, 0.5}, {0.7, 0.62}});
           }}},
-        {"arrow.uturn.backward",
+        {"arrow.uturn.backward", {1.0, uturn}},
+        {"arrow.hook.left",
          {1.0,
           [](QPainter& p) {
-              QPainterPath path;
-              path.moveTo(0.18, 0.38);
-              path.lineTo(0.62, 0.38);
-              path.arcTo(QRectF(0.42, 0.38, 0.44, 0.44), 90, -180);
-              path.lineTo(0.4, 0.82);
-              p.drawPath(path);
-              arrowHead(p, QPointF(0.16, 0.38), std::numbers::pi, 0.24);
+              // The U-turn upside down: a leftward arrow whose tail hooks up, as on a Return key.
+              p.translate(0, 1);
+              p.scale(1, -1);
+              uturn(p);
           }}},
         {"arrow.right",
          {1.0,
@@ -293,6 +303,13 @@ const std::map<std::string_view, Glyph>& glyphs()
           [](QPainter& p) {
               polyline(p, {{0.86, 0.18}, {0.86, 0.62}, {0.16, 0.62}});
               arrowHead(p, QPointF(0.14, 0.62), std::numbers::pi, 0.24);
+          }}},
+        {"shift",
+         {0.9,
+          [](QPainter& p) {
+              // The outlined upward arrow of the Shift key.
+              p.drawPath(polygon({{0.45, 0.06}, {0.86, 0.5}, {0.64, 0.5}, {0.64, 0.92}, {0.26, 0.92}, {0.26, 0.5},
+                                  {0.04, 0.5}}));
           }}},
         {"xmark",
          {1.0,

@@ -98,12 +98,6 @@ std::string removeLastCharacter(const std::string& text)
     return text.substr(0, static_cast<std::size_t>(clusters.back().data() - text.data()));
 }
 
-void replaceAll(std::string& text, std::string_view from, std::string_view to)
-{
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
-
 NotebookCell emptyCell(std::string source = {})
 {
     return NotebookCell{Uuid::random(), std::move(source), {}, {}, std::nullopt};
@@ -1135,8 +1129,7 @@ void AppModel::renameProgram(Uuid id, std::string_view name)
 {
     if (programActive())
         return;
-    std::string cleaned = Unicode::uppercased(Unicode::trimmed(name, isWhiteSpaceOrLineBreak));
-    replaceAll(cleaned, "\u0398", "\u03B8");
+    std::string cleaned = CalculatorVariables::uppercasedName(Unicode::trimmed(name, isWhiteSpaceOrLineBreak));
     if (changeProgram(id, [&](TIBasicProgram& program) { program.name = std::move(cleaned); }))
         save();
 }
@@ -1177,8 +1170,7 @@ std::string AppModel::availableProgramName(std::string_view wished) const
     static const std::string_view digits = "0123456789";
     static const std::string_view theta = "\u03B8";
 
-    std::string upper = Unicode::uppercased(wished);
-    replaceAll(upper, "\u0398", "\u03B8");
+    std::string upper = CalculatorVariables::uppercasedName(wished);
     std::vector<std::string> kept; // one entry per character
     for (auto cluster : Unicode::graphemes(upper)) {
         bool allowed = cluster == theta ||

@@ -1,14 +1,24 @@
 #include "app/shell/MainMenu.h"
 
 #include "app/shell/ApplicationDelegate.h"
+#include "app/studio/WrappedTextView.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+#include <utility>
+#include <vector>
 
 namespace kx57::MainMenu {
 
@@ -16,26 +26,154 @@ namespace {
 
 const QString productName = QStringLiteral("KX\u201357");
 
-// Edit commands go to the focused text widget: line edits, plain and rich
-// text editors all carry these slots.
-void forwardToFocus(const char* slot)
+bool clipboardHasText()
 {
-    if (QWidget* focus = QApplication::focusWidget())
-        QMetaObject::invokeMethod(focus, slot);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data && data->hasText();
 }
 
-QAction* editItem(QMenu* menu, const QString& title, const QKeySequence& keys, const char* slot)
+// The text editors and the plain-text editors share these checks and slots.
+template <typename Editor>
+bool editorCan(EditCommand command, const Editor& editor)
+{
+    const bool editable = !editor.isReadOnly();
+    const bool selection = editor.textCursor().hasSelection();
+    switch (command) {
+    case EditCommand::undo: return editable && editor.document()->isUndoAvailable();
+    case EditCommand::redo: return editable && editor.document()->isRedoAvailable();
+    case EditCommand::cut: return editable && selection;
+    case EditCommand::copy: return selection;
+    case EditCommand::paste: return editable && editor.canPaste();
+    case EditCommand::selectAll: return !editor.document()->isEmpty();
+    }
+    return false;
+}
+
+template <typename Editor>
+void editorDo(EditCommand command, Editor& editor)
+{
+    switch (command) {
+    case EditCommand::undo: editor.undo(); break;
+    case EditCommand::redo: editor.redo(); break;
+    case EditCommand::cut: editor.cut(); break;
+    case EditCommand::copy: editor.copy(); break;
+    case EditCommand::paste: editor.paste(); break;
+    case EditCommand::selectAll: editor.selectAll(); break;
+    }
+}
+
+bool lineCan(EditCommand command, const QLineEdit& line)
+{
+    const bool editable = !line.isReadOnly();
+    // A password field never hands its text out.
+    const bool selection = line.hasSelectedText() && line.echoMode() == QLineEdit::Normal;
+    switch (command) {
+    case EditCommand::undo: return editable && line.isUndoAvailable();
+    case EditCommand::redo: return editable && line.isRedoAvailable();
+    case EditCommand::cut: return editable && selection;
+    case EditCommand::copy: return selection;
+    case EditCommand::paste: return editable && clipboardHasText();
+    case EditCommand::selectAll: return !line.text().isEmpty();
+    }
+    return false;
+}
+
+void lineDo(EditCommand command, QLineEdit& line)
+{
+    switch (command) {
+    case EditCommand::undo: line.undo(); break;
+    case EditCommand::redo: line.redo(); break;
+    case EditCommand::cut: line.cut(); break;
+    case EditCommand::copy: line.copy(); break;
+    case EditCommand::paste: line.paste(); break;
+    case EditCommand::selectAll: line.selectAll(); break;
+    }
+}
+
+// A label counts when the user can select its text; it only copies and
+// selects.
+bool labelCan(EditCommand command, const QLabel& label)
+{
+    if (!(label.textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard)))
+        return false;
+    if (command == EditCommand::copy)
+        return label.hasSelectedText();
+    if (command == EditCommand::selectAll)
+        return !label.text().isEmpty();
+    return false;
+}
+
+void labelDo(EditCommand command, QLabel& label)
+{
+    if (command == EditCommand::copy)
+        QGuiApplication::clipboard()->setText(label.selectedText());
+    else if (command == EditCommand::selectAll)
+        label.setSelection(0, static_cast<int>(label.text().size()));
+}
+
+// The notebook's cell output: read-only, it copies and selects.
+bool wrappedCan(EditCommand command, const WrappedTextView& view)
+{
+    if (command == EditCommand::copy)
+        return view.hasSelectedText();
+    if (command == EditCommand::selectAll)
+        return !view.text().isEmpty();
+    return false;
+}
+
+void wrappedDo(EditCommand command, WrappedTextView& view)
+{
+    if (command == EditCommand::copy)
+        view.copy();
+    else if (command == EditCommand::selectAll)
+        view.selectAll();
+}
+
+QAction* editItem(QMenu* menu, const QString& title, const QKeySequence& keys, EditCommand command)
 {
     QAction* action = menu->addAction(title);
     action->setShortcut(keys);
     // Shown in the menu only: a focused text widget handles these keys itself,
     // and without one the keyboard router takes them as calculator keys.
     action->setShortcutContext(Qt::WidgetShortcut);
-    QObject::connect(action, &QAction::triggered, action, [slot] { forwardToFocus(slot); });
+    QObject::connect(action, &QAction::triggered, action, [command] { perform(command, QApplication::focusWidget()); });
     return action;
 }
 
 } // namespace
+
+bool canPerform(EditCommand command, const QWidget* target)
+{
+    if (!target)
+        return false;
+    if (auto* line = qobject_cast<const QLineEdit*>(target))
+        return lineCan(command, *line);
+    if (auto* rich = qobject_cast<const QTextEdit*>(target))
+        return editorCan(command, *rich);
+    if (auto* plain = qobject_cast<const QPlainTextEdit*>(target))
+        return editorCan(command, *plain);
+    if (auto* label = qobject_cast<const QLabel*>(target))
+        return labelCan(command, *label);
+    if (auto* wrapped = qobject_cast<const WrappedTextView*>(target))
+        return wrappedCan(command, *wrapped);
+    return false;
+}
+
+void perform(EditCommand command, QWidget* target)
+{
+    if (!canPerform(command, target))
+        return;
+    if (auto* line = qobject_cast<QLineEdit*>(target))
+        lineDo(command, *line);
+    else if (auto* rich = qobject_cast<QTextEdit*>(target))
+        editorDo(command, *rich);
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(target))
+        editorDo(command, *plain);
+    else if (auto* label = qobject_cast<QLabel*>(target))
+        labelDo(command, *label);
+    else if (auto* wrapped = qobject_cast<WrappedTextView*>(target))
+        wrappedDo(command, *wrapped);
+}
 
 QString version()
 {
@@ -78,13 +216,29 @@ void install(QMainWindow& window, ApplicationDelegate& delegate)
                      &ApplicationDelegate::saveProgram);
 
     QMenu* edit = bar->addMenu(QStringLiteral("Edit"));
-    editItem(edit, QStringLiteral("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), "undo");
-    editItem(edit, QStringLiteral("Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), "redo");
+    std::vector<std::pair<QAction*, EditCommand>> items{
+        {editItem(edit, QStringLiteral("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), EditCommand::undo),
+         EditCommand::undo},
+        {editItem(edit, QStringLiteral("Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), EditCommand::redo),
+         EditCommand::redo},
+    };
     edit->addSeparator();
-    editItem(edit, QStringLiteral("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X), "cut");
-    editItem(edit, QStringLiteral("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), "copy");
-    editItem(edit, QStringLiteral("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), "paste");
-    editItem(edit, QStringLiteral("Select All"), QKeySequence(Qt::CTRL | Qt::Key_A), "selectAll");
+    items.emplace_back(editItem(edit, QStringLiteral("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X), EditCommand::cut),
+                       EditCommand::cut);
+    items.emplace_back(editItem(edit, QStringLiteral("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), EditCommand::copy),
+                       EditCommand::copy);
+    items.emplace_back(editItem(edit, QStringLiteral("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), EditCommand::paste),
+                       EditCommand::paste);
+    items.emplace_back(
+        editItem(edit, QStringLiteral("Select All"), QKeySequence(Qt::CTRL | Qt::Key_A), EditCommand::selectAll),
+        EditCommand::selectAll);
+    // Opening the menu leaves the keyboard focus where it was: each item is
+    // offered exactly when it can act on that widget.
+    QObject::connect(edit, &QMenu::aboutToShow, edit, [items] {
+        QWidget* focus = QApplication::focusWidget();
+        for (const auto& [action, command] : items)
+            action->setEnabled(canPerform(command, focus));
+    });
 
     window.setMenuBar(bar);
 }

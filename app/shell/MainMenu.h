@@ -14,6 +14,15 @@ class ApplicationDelegate;
 // commands of whatever text view has focus).
 namespace MainMenu {
 
+// The Edit menu's commands.
+enum class EditCommand { undo, redo, cut, copy, paste, selectAll };
+
+// Whether the command can act on the widget: editable and read-only text
+// fields and editors, labels whose text can be selected, and cell output.
+bool canPerform(EditCommand command, const QWidget* target);
+// Carries the command out on the widget when it can act on it.
+void perform(EditCommand command, QWidget* target);
+
 // The product version: the application's own when it has one, else 0.1.0.
 QString version();
 // The about panel's text: name, version and the two credit lines.

@@ -9,6 +9,7 @@
 #include "app/face/Styling.h"
 #include "app/face/Symbols.h"
 #include "app/model/AppModel.h"
+#include "app/studio/WrappedTextView.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -18,6 +19,8 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QVBoxLayout>
@@ -30,6 +33,58 @@ namespace {
 
 constexpr int choiceMinimumWidth = 110;
 constexpr int choiceSpacing = 7;
+
+// The output: its text in a scroll view as tall as the text between 60 and
+// 150 points, scrolling beyond.
+class OutputArea : public QScrollArea {
+public:
+    static constexpr int minimumHeight = 60;
+    static constexpr int maximumHeight = 150;
+
+    explicit OutputArea(WrappedTextView* text) : text_(text)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWidgetResizable(true);
+        setWidget(text);
+        viewport()->setAutoFillBackground(false);
+        text->setAutoFillBackground(false);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        fit();
+    }
+
+    void setText(const QString& text)
+    {
+        text_->setText(text);
+        fit();
+    }
+
+    void scrollToEnd()
+    {
+        // The text's own height now, not at the next layout pass.
+        const int width = viewport()->width();
+        text_->resize(width, std::max(viewport()->height(), text_->heightForWidth(width)));
+        verticalScrollBar()->setRange(0, std::max(0, text_->height() - viewport()->height()));
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QScrollArea::resizeEvent(event);
+        if (event->size().width() != event->oldSize().width())
+            fit();
+    }
+
+private:
+    void fit()
+    {
+        const int width = std::max(1, viewport()->width());
+        setFixedHeight(std::clamp(text_->heightForWidth(width), minimumHeight, maximumHeight));
+    }
+
+    WrappedTextView* text_;
+};
 
 std::optional<TIBasicInput> waitingRequest(const AppModel& model)
 {
@@ -76,15 +131,12 @@ BasicConsoleView::BasicConsoleView(AppModel& model, QWidget* parent)
     Styling::setTextColour(placeholder_, Palette::muted());
     stack->addWidget(placeholder_);
 
-    output_ = new QPlainTextEdit;
-    output_->setObjectName("output");
-    output_->setReadOnly(true);
-    output_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    output_->setFrameShape(QFrame::NoFrame);
-    output_->setFont(Fonts::mono(12));
-    output_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    output_->setStyleSheet("QPlainTextEdit { background: transparent; }");
-    output_->setFixedHeight(60);
+    outputText_ = new WrappedTextView;
+    outputText_->setObjectName("output");
+    outputText_->setFont(Fonts::mono(12));
+    outputText_->setLineSpacing(outputLineSpacing);
+    output_ = new OutputArea(outputText_);
+    output_->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
     stack->addWidget(output_);
 
     error_ = new QLabel;
@@ -161,8 +213,7 @@ BasicConsoleView::BasicConsoleView(AppModel& model, QWidget* parent)
     // The first request seen is the starting point, not a change.
     request_ = waitingRequest(model_);
     shownOutput_ = model_.basicOutput();
-    output_->setPlainText(QString::fromStdString(shownOutput_));
-    fitOutputHeight();
+    static_cast<OutputArea*>(output_)->setText(QString::fromStdString(shownOutput_));
     connect(&model_, &AppModel::changed, this, &BasicConsoleView::refresh);
     refresh();
 }
@@ -179,17 +230,20 @@ void BasicConsoleView::refresh()
     nameLine_->setVisible(!model_.basicProgramName().empty());
 
     placeholder_->setVisible(output.empty() && !error && !active);
+    if (output_->isHidden() != output.empty()) {
+        output_->setVisible(!output.empty());
+        // Its width now, before the text is laid out: a later width lays a
+        // long output out a second time.
+        if (!output.empty() && isVisible())
+            layout()->activate();
+    }
     if (output != shownOutput_) {
         shownOutput_ = output;
-        output_->setPlainText(QString::fromStdString(output));
-        QTextCursor cursor = output_->textCursor();
-        cursor.movePosition(QTextCursor::End);
-        output_->setTextCursor(cursor);
-        fitOutputHeight();
+        auto* area = static_cast<OutputArea*>(output_);
+        area->setText(QString::fromStdString(output));
         // Newest line at the bottom of the visible area.
-        output_->verticalScrollBar()->setValue(output_->verticalScrollBar()->maximum());
+        area->scrollToEnd();
     }
-    output_->setVisible(!output.empty());
 
     error_->setText(error ? QString::fromStdString(*error) : QString());
     error_->setVisible(error.has_value());
@@ -222,14 +276,6 @@ void BasicConsoleView::refresh()
         request_ = request;
         applyFocusRule();
     }
-}
-
-void BasicConsoleView::fitOutputHeight()
-{
-    // As tall as the text, between 60 and 150 points; beyond that it scrolls.
-    const int lines = std::max(1, output_->document()->blockCount());
-    const int wanted = lines * (output_->fontMetrics().lineSpacing() + 3) + 8;
-    output_->setFixedHeight(std::clamp(wanted, 60, 150));
 }
 
 int BasicConsoleView::outputHeight() const { return output_->height(); }
@@ -313,7 +359,7 @@ QString BasicConsoleView::lineCaption() const
 
 bool BasicConsoleView::placeholderShown() const { return !placeholder_->isHidden(); }
 bool BasicConsoleView::outputShown() const { return !output_->isHidden(); }
-QString BasicConsoleView::outputText() const { return output_->toPlainText(); }
+QString BasicConsoleView::outputText() const { return outputText_->text(); }
 bool BasicConsoleView::errorShown() const { return !error_->isHidden(); }
 QString BasicConsoleView::errorText() const { return error_->text(); }
 bool BasicConsoleView::stopHintShown() const { return !hint_->isHidden(); }
@@ -322,7 +368,7 @@ std::vector<QString> BasicConsoleView::choiceTitles() const
 {
     std::vector<QString> titles;
     for (auto* button : choiceButtons_)
-        titles.push_back(button->text());
+        titles.push_back(button->text().replace(QStringLiteral("&&"), QStringLiteral("&")));
     return titles;
 }
 

@@ -17,6 +17,7 @@ class QGridLayout;
 namespace kx57 {
 
 class AppModel;
+class WrappedTextView;
 class SectionEyebrow;
 class StatusDot;
 
@@ -57,6 +58,10 @@ public:
     QPushButton* submitButton() const { return submitButton_; }
 
     static constexpr const char* placeholderText = "Run a program to see its output here and on the calculator.";
+    // Extra space between the output's lines, in points.
+    static constexpr int outputLineSpacing = 3;
+    WrappedTextView* output() const { return outputText_; }
+
     static constexpr const char* stopHint = "ON stops the program. Calculator keys work here, too.";
 
 protected:
@@ -66,7 +71,6 @@ private:
     void refresh();
     void rebuildChoices(const TIBasicInput& request);
     void layoutChoices();
-    void fitOutputHeight();
     void applyFocusRule();
 
     AppModel& model_;
@@ -78,7 +82,8 @@ private:
     SectionEyebrow* status_ = nullptr;
     QLabel* nameLine_ = nullptr;
     QLabel* placeholder_ = nullptr;
-    QPlainTextEdit* output_ = nullptr;
+    QWidget* output_ = nullptr; // the scroll view around outputText_
+    WrappedTextView* outputText_ = nullptr;
     QLabel* error_ = nullptr;
     QWidget* inputRow_ = nullptr;
     QLabel* inputPrompt_ = nullptr;

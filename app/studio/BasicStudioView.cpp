@@ -9,6 +9,8 @@
 #include "app/studio/BasicConsoleView.h"
 #include "app/studio/BasicRenameSheet.h"
 #include "app/studio/CodeEditor.h"
+#include "app/studio/WrappedTextView.h"
+#include "app/studio/RunHint.h"
 #include "core/basic/TIBasicExamples.h"
 
 #include <QAbstractButton>
@@ -34,6 +36,9 @@ namespace kx57 {
 namespace {
 
 constexpr int libraryWidth = 135;
+// The widest an alert's message runs before it wraps.
+constexpr int alertTextWidth = 420;
+const QString deleteMessage = QStringLiteral("Its saved source will be removed from this workspace.");
 constexpr std::size_t libraryLimit = 100;
 
 QFrame* hairline(Qt::Orientation orientation)
@@ -66,6 +71,7 @@ QToolButton* plainButton(const QString& text, const char* symbol, double size, c
     button->setStyleSheet(QString("QToolButton { border: none; background: transparent; color: %1; }"
                                   "QToolButton::menu-indicator { image: none; width: 0; }")
                               .arg(colour.name()));
+    Styling::takeNoFocusFromClicks(button);
     return button;
 }
 
@@ -80,6 +86,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setFixedHeight(45);
+        Styling::takeNoFocusFromClicks(this);
     }
 
     void setSelected(bool selected)
@@ -210,9 +217,7 @@ BasicStudioView::BasicStudioView(AppModel& model, QWidget* parent)
     title_->setFont(Fonts::mono(12, QFont::DemiBold));
     headerLayout->addWidget(title_, 0, Qt::AlignVCenter);
     headerLayout->addStretch(1);
-    runHint_ = new QLabel("\u21E7\u21A9");
-    runHint_->setFont(Fonts::mono(11));
-    Styling::setTextColour(runHint_, Palette::muted());
+    runHint_ = new RunHint(Palette::muted());
     headerLayout->addWidget(runHint_, 0, Qt::AlignVCenter);
     run_ = StudioButtonStyle::button("Run", true, nullptr, "play.fill");
     run_->setObjectName("run");
@@ -271,12 +276,11 @@ BasicStudioView::BasicStudioView(AppModel& model, QWidget* parent)
     connect(syntax, &QToolButton::clicked, this, &BasicStudioView::toggleReference);
     footerRow->addWidget(syntax);
     footerLayout->addLayout(footerRow);
-    reference_ = new QLabel(syntaxReference());
+    reference_ = new WrappedTextView;
     reference_->setObjectName("reference");
-    reference_->setTextFormat(Qt::PlainText);
     reference_->setFont(Fonts::mono(10));
-    reference_->setWordWrap(true);
-    reference_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    reference_->setLineSpacing(referenceLineSpacing);
+    reference_->setText(syntaxReference());
     Styling::setTextColour(reference_, Palette::muted());
     reference_->hide();
     footerLayout->addWidget(reference_);
@@ -381,6 +385,7 @@ QWidget* BasicStudioView::makeLibrary()
     openSource_->setFont(Fonts::system(10));
     openSource_->setIcon(Symbols::icon("folder", 10, Palette::ink()));
     openSource_->setStyleSheet("QPushButton { border: none; background: transparent; text-align: left; }");
+    Styling::takeNoFocusFromClicks(openSource_);
     connect(openSource_, &QPushButton::clicked, this, [this] { model_.importProgram(); });
     openBox->addWidget(openSource_, 0, Qt::AlignLeft);
     stack->addLayout(openBox);
@@ -599,7 +604,11 @@ void BasicStudioView::beginDelete(Uuid program)
     deleteDialog_->setIcon(QMessageBox::Warning);
     deleteDialog_->setWindowTitle("Delete this program?");
     deleteDialog_->setText("Delete this program?");
-    deleteDialog_->setInformativeText("Its saved source will be removed from this workspace.");
+    deleteDialog_->setInformativeText(deleteMessage);
+    // The box is as wide as its title alone; the sentence gets the width of a
+    // line of its own, as the platform's alerts give it.
+    if (auto* message = deleteDialog_->findChild<QLabel*>("qt_msgbox_informativelabel"))
+        message->setMinimumWidth(std::min(alertTextWidth, message->fontMetrics().horizontalAdvance(deleteMessage) + 1));
     auto* remove = deleteDialog_->addButton("Delete program", QMessageBox::DestructiveRole);
     remove->setObjectName("confirmDelete");
     auto* cancel = deleteDialog_->addButton(QMessageBox::Cancel);

@@ -24,6 +24,7 @@ class AppModel;
 class BasicConsoleView;
 class BasicRenameSheet;
 class CodeEditor;
+class WrappedTextView;
 
 // The TI-BASIC tab: the program library on the left, the selected program in a
 // code editor with its header, footer and run console on the right, the
@@ -72,6 +73,9 @@ public:
     static QString lineCountText(const std::string& source);
     static QString byteCountText(const std::string& source);
     static const QString& syntaxReference();
+    // Extra space between the syntax reference's lines, in points.
+    static constexpr int referenceLineSpacing = 4;
+    WrappedTextView* reference() const { return reference_; }
 
 private:
     QWidget* makeHeader();
@@ -110,7 +114,7 @@ private:
     QAction* deleteAction_ = nullptr;
     CodeEditor* editor_ = nullptr;
     QLabel* size_ = nullptr;
-    QLabel* reference_ = nullptr;
+    WrappedTextView* reference_ = nullptr;
     BasicConsoleView* console_ = nullptr;
 
     BasicRenameSheet* renameSheet_ = nullptr;

@@ -190,6 +190,7 @@ GraphStudioView::FunctionRow GraphStudioView::makeRow(std::size_t position)
 
     row.enabled = new QCheckBox;
     row.enabled->setObjectName("enabled");
+    Styling::takeNoFocusFromClicks(row.enabled);
     connect(row.enabled, &QCheckBox::clicked, this, [this, position](bool on) {
         if (position < model_.functions().size())
             model_.setFunctionEnabled(model_.functions()[position].id, on);
@@ -207,6 +208,7 @@ GraphStudioView::FunctionRow GraphStudioView::makeRow(std::size_t position)
     row.expression->setPlaceholderText("e.g. sin(X)");
     row.expression->setFont(Fonts::mono(13));
     row.expression->setStyleSheet("QLineEdit { background: transparent; border: none; }");
+    Styling::showStartWhenIdle(row.expression);
     connect(row.expression, &QLineEdit::textEdited, this, [this, position](const QString& text) {
         if (position < model_.functions().size())
             model_.setFunctionExpression(model_.functions()[position].id, text.toStdString());
@@ -220,6 +222,7 @@ GraphStudioView::FunctionRow GraphStudioView::makeRow(std::size_t position)
     row.remove->setIcon(Symbols::icon("xmark", 9, Palette::muted()));
     row.remove->setToolTip("Remove function");
     row.remove->setStyleSheet("QToolButton { border: none; background: transparent; }");
+    Styling::takeNoFocusFromClicks(row.remove);
     connect(row.remove, &QToolButton::clicked, this, [this, position] { removeFunction(position); });
     layout->addWidget(row.remove, 0, Qt::AlignVCenter);
 

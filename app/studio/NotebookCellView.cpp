@@ -9,6 +9,8 @@
 #include "app/model/AppModel.h"
 #include "app/studio/CodeEditor.h"
 #include "app/studio/PythonTextView.h"
+#include "app/studio/RunHint.h"
+#include "app/studio/WrappedTextView.h"
 #include "bridge/PythonSession.h"
 
 #include <QHBoxLayout>
@@ -22,7 +24,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <map>
 #include <charconv>
 #include <iterator>
 
@@ -44,13 +45,15 @@ private:
     QColor colour_;
 };
 
-// The line numbers beside the editor: all of them, however tall the editor.
+// The line numbers beside the editor, each beside the first line of the
+// paragraph it numbers, wherever wrapping and scrolling put that line.
 class Gutter : public QWidget {
 public:
-    explicit Gutter(QWidget* parent) : QWidget(parent)
+    Gutter(PythonTextView* editor, QWidget* parent) : QWidget(parent), editor_(editor)
     {
         setFixedWidth(40);
         setFont(Fonts::mono(12));
+        connect(editor_, &QPlainTextEdit::updateRequest, this, [this] { update(); });
     }
     void setCount(std::size_t count)
     {
@@ -58,10 +61,21 @@ public:
             return;
         count_ = count;
         text_ = NotebookCellView::lineNumbers(count);
-        setMinimumHeight(12 + static_cast<int>(count_) * lineHeight());
         update();
     }
     const QString& text() const { return text_; }
+
+    std::vector<NotebookCellView::GutterNumber> numbers() const
+    {
+        std::vector<NotebookCellView::GutterNumber> result;
+        const QPoint origin = mapFromGlobal(editor_->viewport()->mapToGlobal(QPoint(0, 0)));
+        for (const PythonTextView::BlockTop& block : editor_->visibleBlockTops()) {
+            if (block.number >= static_cast<int>(count_))
+                break;
+            result.push_back({block.number + 1, origin.y() + block.top, origin.y() + block.baseline});
+        }
+        return result;
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -69,18 +83,17 @@ protected:
         QPainter painter(this);
         painter.setFont(font());
         painter.setPen(Palette::withOpacity(Palette::muted(), 0.6));
-        const QFontMetrics metrics(font());
-        int y = 12;
-        for (std::size_t number = 1; number <= count_ && y < height(); ++number) {
-            painter.drawText(QRect(0, y, 35, metrics.height()), Qt::AlignRight | Qt::AlignTop,
-                             QString::number(number));
-            y += lineHeight();
+        const QFontMetricsF metrics(font());
+        for (const NotebookCellView::GutterNumber& number : numbers()) {
+            if (number.top > height())
+                break;
+            const QString digits = QString::number(number.number);
+            painter.drawText(QPointF(35 - metrics.horizontalAdvance(digits), number.baseline), digits);
         }
     }
 
 private:
-    int lineHeight() const { return QFontMetrics(font()).lineSpacing() + 2; }
-
+    PythonTextView* editor_;
     std::size_t count_ = 0;
     QString text_;
 };
@@ -121,46 +134,6 @@ private:
     QImage image_;
 };
 
-// The output text. A word-wrapped label lays its whole text out again for
-// every width it is asked about, and its size hint tries many widths; with a
-// long output that froze the window for seconds. Heights are kept per width
-// until the text changes, and the size hint asks for one width only.
-class OutputText : public QLabel {
-public:
-    using QLabel::QLabel;
-
-    void setOutput(const QString& text)
-    {
-        if (text == this->text())
-            return;
-        heights_.clear();
-        setText(text);
-        updateGeometry();
-    }
-    int heightForWidth(int width) const override
-    {
-        const auto known = heights_.find(width);
-        if (known != heights_.end())
-            return known->second;
-        const int height = QLabel::heightForWidth(width);
-        if (heights_.size() > 16)
-            heights_.clear();
-        heights_.emplace(width, height);
-        lastWidth_ = width;
-        return height;
-    }
-    QSize sizeHint() const override
-    {
-        const int width = lastWidth_ > 0 ? lastWidth_ : std::max(this->width(), 100);
-        return {width, heightForWidth(width)};
-    }
-    QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
-
-private:
-    mutable std::map<int, int> heights_;
-    mutable int lastWidth_ = 0;
-};
-
 } // namespace
 
 NotebookCellView::NotebookCellView(AppModel& model, Uuid id, int number, QWidget* parent)
@@ -183,7 +156,8 @@ NotebookCellView::NotebookCellView(AppModel& model, Uuid id, int number, QWidget
     header->addStretch(1);
     duration_ = Styling::label(QString(), Fonts::mono(10), Palette::muted(), header_);
     header->addWidget(duration_);
-    header->addWidget(Styling::label(QString::fromUtf8("⇧↩"), Fonts::mono(11), Palette::muted(), header_));
+    runHint_ = new RunHint(Palette::muted(), header_);
+    header->addWidget(runHint_);
     auto* run = StudioButtonStyle::button(QStringLiteral("Run"), true, header_, "play.fill");
     connect(run, &QPushButton::clicked, this, &NotebookCellView::runOrStop);
     header->addWidget(run);
@@ -194,6 +168,7 @@ NotebookCellView::NotebookCellView(AppModel& model, Uuid id, int number, QWidget
     menu_->setIcon(Symbols::icon("ellipsis", 12, Palette::ink()));
     menu_->setPopupMode(QToolButton::InstantPopup);
     menu_->setStyleSheet(QStringLiteral("QToolButton { border: none; } QToolButton::menu-indicator { image: none; }"));
+    Styling::takeNoFocusFromClicks(menu_);
     auto* menu = new QMenu(menu_);
     delete_ = menu->addAction(QStringLiteral("Delete cell"));
     connect(delete_, &QAction::triggered, this, [this] { model_.deleteCell(id_); });
@@ -210,9 +185,9 @@ NotebookCellView::NotebookCellView(AppModel& model, Uuid id, int number, QWidget
     auto* editorRow = new QHBoxLayout(editorBand_);
     editorRow->setContentsMargins(0, 0, 0, 0);
     editorRow->setSpacing(0);
-    gutter_ = new Gutter(editorBand_);
-    editorRow->addWidget(gutter_, 0, Qt::AlignTop);
     editor_ = new CodeEditor(CodeLanguage::python, editorBand_);
+    gutter_ = new Gutter(editor_->textView(), editorBand_);
+    editorRow->addWidget(gutter_);
     editor_->setEditable(true);
     {
         // The card paints the band behind the editor, inside its rounded corners.
@@ -236,13 +211,10 @@ NotebookCellView::NotebookCellView(AppModel& model, Uuid id, int number, QWidget
     output->setContentsMargins(15, 15, 15, 15);
     output->setSpacing(9);
     output->addWidget(new SectionEyebrow(QStringLiteral("Output"), output_));
-    outputText_ = new OutputText(output_);
+    outputText_ = new WrappedTextView(output_);
     outputText_->setFont(Fonts::mono(12));
-    outputText_->setTextFormat(Qt::PlainText);
+    outputText_->setLineSpacing(3);
     Styling::setTextColour(outputText_, Palette::ink());
-    outputText_->setWordWrap(true);
-    outputText_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    outputText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     output->addWidget(outputText_);
     card->addWidget(output_);
 
@@ -314,6 +286,11 @@ QString NotebookCellView::gutterText() const
     return static_cast<Gutter*>(gutter_)->text();
 }
 
+std::vector<NotebookCellView::GutterNumber> NotebookCellView::gutterNumbers() const
+{
+    return static_cast<Gutter*>(gutter_)->numbers();
+}
+
 QString NotebookCellView::durationShown() const
 {
     return duration_->isHidden() ? QString() : duration_->text();
@@ -367,7 +344,7 @@ void NotebookCellView::refresh()
     const bool stop = running && *running == id_;
     if (stop != runIsStop_) {
         runIsStop_ = stop;
-        run_->setText(stop ? QStringLiteral("Stop & reset") : QStringLiteral("Run"));
+        run_->setText(Styling::literalTitle(stop ? QStringLiteral("Stop & reset") : QStringLiteral("Run")));
         run_->setIcon(Symbols::icon(stop ? "stop.fill" : "play.fill", 12, Qt::white));
     }
     run_->setEnabled(stop || (!running && !model_.basicStatus().isActive()));
@@ -375,10 +352,14 @@ void NotebookCellView::refresh()
 
     // Output.
     const bool hasOutput = shown && !shown->output.empty();
-    if (hasOutput) {
-        static_cast<OutputText*>(outputText_)->setOutput(QString::fromStdString(shown->output));
+    if (hasOutput && shown->output != shownOutput_) {
+        // Every change of the model comes here: a long output is converted
+        // and measured only when it changed.
+        shownOutput_ = shown->output;
+        outputText_->setText(QString::fromStdString(shownOutput_));
     }
-    output_->setVisible(hasOutput);
+    if (output_->isHidden() == hasOutput)
+        output_->setVisible(hasOutput);
 
     const auto plots = model_.cellPlots().find(id_);
     showPlots(plots == model_.cellPlots().end() ? nullptr : &plots->second);
@@ -420,20 +401,35 @@ void NotebookCellView::runOrStop()
         model_.runCell(id_);
 }
 
-void NotebookCellView::paintEvent(QPaintEvent*)
+void NotebookCellView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    constexpr double radius = 10;
+    // A card with a long output is very tall: only the parts of its bands in
+    // sight are filled, and only those at a corner follow the rounded shape.
+    const QRectF exposed(event->rect());
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 10, 10);
-    painter.setClipPath(shape);
-    for (QWidget* band : {header_, rule_, editorBand_, output_, plotBand_})
-        if (!band->isHidden())
-            painter.fillRect(band->geometry(), static_cast<Band*>(band)->colour());
-    painter.setClipping(false);
+    shape.addRoundedRect(QRectF(rect()), radius, radius);
+    for (QWidget* band : {header_, rule_, editorBand_, output_, plotBand_}) {
+        if (band->isHidden())
+            continue;
+        const QRectF area = QRectF(band->geometry()).intersected(exposed);
+        if (area.isEmpty())
+            continue;
+        const QColor& colour = static_cast<Band*>(band)->colour();
+        if (area.top() >= radius && area.bottom() <= height() - radius) {
+            painter.fillRect(area, colour);
+        } else {
+            QPainterPath piece;
+            piece.addRect(area);
+            painter.fillPath(shape.intersected(piece), colour);
+        }
+    }
     // The border lies inside the shape.
     QPainterPath border;
-    border.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9.5, 9.5);
+    border.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+    painter.setClipRect(event->rect());
     painter.setPen(QPen(Palette::line(), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(border);

@@ -19,6 +19,7 @@ namespace kx57 {
 
 class AppModel;
 class CodeEditor;
+class WrappedTextView;
 struct NotebookCell;
 
 // One card of the Python notebook: header with the run control and menu, the
@@ -43,9 +44,20 @@ public:
     // Parts the tests look at.
     CodeEditor* editor() const { return editor_; }
     QAbstractButton* runButton() const;
+    QLabel* runHint() const { return runHint_; }
     QToolButton* menuButton() const { return menu_; }
     QAction* deleteAction() const { return delete_; }
     QString gutterText() const;
+    // The numbers the gutter draws, with the top and the baseline of each in
+    // the gutter's coordinates.
+    struct GutterNumber {
+        int number;
+        int top;
+        int baseline;
+    };
+    std::vector<GutterNumber> gutterNumbers() const;
+    QWidget* gutter() const { return gutter_; }
+    WrappedTextView* outputView() const { return outputText_; }
     QString durationShown() const; // empty while no duration is shown
     bool showsOutput() const;
     QString outputText() const;
@@ -65,6 +77,7 @@ private:
     int number_;
     QLabel* numberLabel_ = nullptr;
     QLabel* duration_ = nullptr;
+    QLabel* runHint_ = nullptr;
     QAbstractButton* run_ = nullptr;
     bool runIsStop_ = false;
     QToolButton* menu_ = nullptr;
@@ -75,7 +88,8 @@ private:
     QWidget* gutter_ = nullptr;
     CodeEditor* editor_ = nullptr;
     QWidget* output_ = nullptr;
-    QLabel* outputText_ = nullptr;
+    WrappedTextView* outputText_ = nullptr;
+    std::string shownOutput_;
     QWidget* plotBand_ = nullptr;
     QVBoxLayout* plotLayout_ = nullptr;
     std::vector<std::pair<const std::uint8_t*, std::size_t>> shownPlots_;

@@ -8,6 +8,7 @@
 #include "app/face/Symbols.h"
 #include "app/model/AppModel.h"
 #include "app/studio/NotebookCellView.h"
+#include "app/studio/WrappedTextView.h"
 #include "bridge/PythonSession.h"
 #include "core/engine/NumberFormatter57.h"
 
@@ -247,10 +248,16 @@ NotebookView::NotebookView(AppModel& model, QWidget* parent) : QWidget(parent), 
     hintTexts->setSpacing(5);
     hintTexts->addWidget(Styling::label(QStringLiteral("Two instruments. One workspace."),
                                    Fonts::system(12, QFont::Medium), Palette::ink(), hint));
-    auto* hintText = Styling::label(QStringLiteral("Read keypad variables with calc['Ans']. Send a scalar back with "
-                                              "send_to_calculator('A', value)."),
-                               Fonts::system(11), Palette::muted(), hint);
-    hintText->setWordWrap(true);
+    auto* hintText = new WrappedTextView(hint);
+    hintText->setObjectName(QStringLiteral("bridgeHint"));
+    hintText->setFont(Fonts::system(11));
+    hintText->setLineSpacing(3);
+    // A hint, not a text to select.
+    hintText->setAttribute(Qt::WA_TransparentForMouseEvents);
+    hintText->setFocusPolicy(Qt::NoFocus);
+    Styling::setTextColour(hintText, Palette::muted());
+    hintText->setText(QStringLiteral("Read keypad variables with calc['Ans']. Send a scalar back with "
+                                     "send_to_calculator('A', value)."));
     hintTexts->addWidget(hintText);
     hintRow->addLayout(hintTexts, 1);
     cellsLayout_->addWidget(hint);
@@ -291,6 +298,8 @@ QWidget* NotebookView::makeToolbar()
     examples_->setAutoRaise(true);
     examples_->setPopupMode(QToolButton::InstantPopup);
     examples_->setCursor(Qt::PointingHandCursor);
+    Styling::setInlineMenuArrow(examples_, Palette::ink());
+    Styling::takeNoFocusFromClicks(examples_);
     auto* menu = new QMenu(examples_);
     for (const Example& example : examples()) {
         const std::string source = example.source;
@@ -324,6 +333,7 @@ QWidget* NotebookView::makeInspector()
 
     auto* header = new RowButton(panel);
     header->setCursor(Qt::PointingHandCursor);
+    Styling::takeNoFocusFromClicks(header);
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(25, 13, 25, 13);
     chevron_ = new QLabel(header);
@@ -460,7 +470,11 @@ void NotebookView::refreshCells()
 void NotebookView::refreshInspector()
 {
     const std::vector<PythonVariable>& variables = model_.pythonVariables();
-    chevron_->setPixmap(Symbols::pixmap(showVariables_ ? "chevron.down" : "chevron.right", 9, Palette::ink()));
+    // A new pixmap asks for a new layout of the whole window: set it only on a change.
+    if (shownChevron_ != showVariables_) {
+        shownChevron_ = showVariables_;
+        chevron_->setPixmap(Symbols::pixmap(showVariables_ ? "chevron.down" : "chevron.right", 9, Palette::ink()));
+    }
     const QString count = QString::number(variables.size()) + QStringLiteral(" objects");
     if (count_->text() != count)
         count_->setText(count);
@@ -512,23 +526,61 @@ void NotebookView::resetKernel()
     model_.setKernelStatus("Kernel reset");
 }
 
-void NotebookView::scrollToSelection()
+void NotebookView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (opened_)
+        return;
+    opened_ = true;
+    revealSelection();
+}
+
+NotebookCellView* NotebookView::laidOutSelection()
 {
     const std::optional<Uuid>& selected = model_.selectedCell();
     if (!selected)
-        return;
+        return nullptr;
     auto view = cellViews_.find(*selected);
     if (view == cellViews_.end())
-        return;
+        return nullptr;
+    // The pending layout, from the window down to the list's content, so that
+    // the cells stand where they will be drawn.
+    if (QLayout* top = window()->layout())
+        top->activate();
     QWidget* content = scroll_->widget();
     QApplication::sendPostedEvents(content, QEvent::LayoutRequest);
     content->layout()->activate();
+    return view->second;
+}
+
+void NotebookView::revealSelection()
+{
+    // The tab opens with the selected cell in view (a cell sent from another
+    // tab is at the end of the list), without a scroll when it is already.
+    NotebookCellView* view = laidOutSelection();
+    if (!view)
+        return;
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    const int top = view->y();
+    const int bottom = top + view->height();
+    const int shownTop = bar->value();
+    const int shownBottom = shownTop + scroll_->viewport()->height();
+    if (top >= shownTop && (bottom <= shownBottom || top == shownTop))
+        return;
+    bar->setValue(std::min(top, bar->maximum()));
+}
+
+void NotebookView::scrollToSelection()
+{
+    NotebookCellView* view = laidOutSelection();
+    if (!view)
+        return;
     QScrollBar* bar = scroll_->verticalScrollBar();
     auto* animation = new QPropertyAnimation(bar, "value", this);
     animation->setDuration(250);
     animation->setEasingCurve(QEasingCurve::InOutQuad);
     animation->setStartValue(bar->value());
-    animation->setEndValue(std::min(view->second->y(), bar->maximum()));
+    animation->setEndValue(std::min(view->y(), bar->maximum()));
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 

@@ -52,12 +52,18 @@ public:
     int variableRows() const;      // rows shown in the inspector
     QScrollArea* cellList() const { return scroll_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void refresh();
     void refreshCells();
     void refreshInspector();
     void resetKernel();
     void scrollToSelection();
+    void revealSelection();
+    // The selected cell's view, with the list laid out; null without one.
+    NotebookCellView* laidOutSelection();
 
     QWidget* makeToolbar();
     QWidget* makeInspector();
@@ -75,11 +81,13 @@ private:
     QWidget* intro_ = nullptr;
     QAbstractButton* addCell_ = nullptr;
     std::optional<Uuid> selection_; // the selection the list last followed
+    bool opened_ = false;
     std::vector<Uuid> shownCells_;
     std::map<Uuid, NotebookCellView*> cellViews_;
 
     QAbstractButton* inspectorHeader_ = nullptr;
     QLabel* chevron_ = nullptr;
+    std::optional<bool> shownChevron_;
     QLabel* count_ = nullptr;
     QWidget* emptyBody_ = nullptr;
     QLabel* answer_ = nullptr;

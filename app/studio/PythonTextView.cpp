@@ -3,8 +3,12 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QWheelEvent>
 
 namespace kx57 {
 
@@ -61,6 +65,50 @@ void PythonTextView::paintEvent(QPaintEvent* event)
     QRect caret = cursorRect();
     caret.setWidth(1);
     painter.fillRect(caret, caretColour_);
+}
+
+std::vector<PythonTextView::BlockTop> PythonTextView::visibleBlockTops() const
+{
+    std::vector<BlockTop> tops;
+    const QPointF offset = contentOffset();
+    const int bottom = viewport()->height();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+        const QRectF box = blockBoundingGeometry(block).translated(offset);
+        if (box.top() > bottom)
+            break;
+        if (!block.isVisible() || !block.layout() || block.layout()->lineCount() == 0)
+            continue;
+        const QTextLine first = block.layout()->lineAt(0);
+        const double top = box.top() + block.layout()->position().y() + first.y();
+        tops.push_back({block.blockNumber(), qRound(top), qRound(top + first.ascent())});
+    }
+    return tops;
+}
+
+bool PythonTextView::showsAllText() const
+{
+    // The scroll range counts lines and can leave one to scroll when the text
+    // just fits: measure the text itself. The margin below the text comes with
+    // the last paragraph's box.
+    const QTextDocument* text = document();
+    double height = text->documentMargin();
+    for (QTextBlock block = text->begin(); block.isValid(); block = block.next()) {
+        height += blockBoundingRect(block).height();
+        if (height > viewport()->height())
+            return false;
+    }
+    return true;
+}
+
+void PythonTextView::wheelEvent(QWheelEvent* event)
+{
+    // A text shown whole has nothing to scroll: the wheel goes on to what
+    // holds the editor (the notebook's list of cells).
+    if (!event->modifiers().testFlag(Qt::ControlModifier) && verticalScrollBar()->value() == 0 && showsAllText()) {
+        event->ignore();
+        return;
+    }
+    QPlainTextEdit::wheelEvent(event);
 }
 
 void PythonTextView::keyPressEvent(QKeyEvent* event)

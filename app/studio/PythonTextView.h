@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <vector>
 
 namespace kx57 {
 
@@ -30,11 +31,23 @@ public:
     const QColor& caretColour() const { return caretColour_; }
     bool caretShown() const { return caretOn_ && hasFocus() && !isReadOnly(); }
 
+    // Where each paragraph in sight begins, in the viewport's coordinates: the
+    // top and the baseline of its first line.
+    struct BlockTop {
+        int number;
+        int top;
+        int baseline;
+    };
+    std::vector<BlockTop> visibleBlockTops() const;
+    // Whether the whole text stands in the viewport, nothing left to scroll to.
+    bool showsAllText() const;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void wakeCaret();

@@ -8,6 +8,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/UIError.h"
 #include "app/studio/WindowEditor.h"
+#include "app/studio/WrappedTextView.h"
 #include "base/Unicode.h"
 #include "core/engine/NumberFormatter57.h"
 #include "core/engine/Statistics57.h"
@@ -17,8 +18,10 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -59,17 +62,71 @@ public:
         setPlaceholderText("1, 2, 3");
         setLineWrapMode(QPlainTextEdit::WidgetWidth);
         setTabChangesFocus(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setStyleSheet("QPlainTextEdit { background: transparent; }");
+        // The frame's padding is the field's only margin, so whole lines fill it.
+        document()->setDocumentMargin(0);
         connect(this, &QPlainTextEdit::textChanged, this, &ListField::fit);
         fit();
+    }
+
+    // Lines the text takes at the present width, counted up to one past the
+    // most the field shows.
+    int shownLines() const
+    {
+        const int width = std::max(1, viewport()->width());
+        const QTextOption option = document()->defaultTextOption();
+        // No line holds more characters than fit at half the average width, so
+        // this much of a paragraph shows whether it takes more lines than fit.
+        const qsizetype enough =
+            (maximumLines + 1) * (width / std::max(1, fontMetrics().averageCharWidth() / 2) + 1);
+        int lines = 0;
+        for (QTextBlock block = document()->begin(); block.isValid() && lines <= maximumLines; block = block.next()) {
+            // The document lays its lines out lazily; count on a layout of our own.
+            QTextLayout layout(block.text().left(enough), font());
+            layout.setTextOption(option);
+            layout.beginLayout();
+            int blockLines = 0;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLeadingIncluded(true);
+                line.setLineWidth(width);
+                ++blockLines;
+            }
+            layout.endLayout();
+            lines += std::max(1, blockLines);
+        }
+        return std::clamp(lines, minimumLines, maximumLines);
+    }
+
+    // The height of one line as the plain-text view lays it out, leading
+    // included (a little more than the font's line spacing).
+    double lineHeight() const
+    {
+        QTextLayout layout(QStringLiteral("0"), font());
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLeadingIncluded(true);
+        layout.endLayout();
+        return line.height();
+    }
+
+    static constexpr int minimumLines = 2;
+    static constexpr int maximumLines = 4;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QPlainTextEdit::resizeEvent(event);
+        if (event->size().width() != event->oldSize().width())
+            fit();
     }
 
 private:
     void fit()
     {
-        const int lines = std::clamp(static_cast<int>(document()->size().height()), 2, 4);
-        const int height = fontMetrics().lineSpacing() * lines + 2 * static_cast<int>(document()->documentMargin()) + 2;
-        setFixedHeight(height);
+        // The plain-text view counts a line as shown only with a pixel to
+        // spare below it; without it two lines would already scroll.
+        setFixedHeight(static_cast<int>(std::ceil(shownLines() * lineHeight())) + 1);
     }
 };
 
@@ -179,12 +236,10 @@ StatisticsView::StatisticsView(AppModel& model, QWidget* parent)
     reportCard_->setStyleSheet("#reportCard { background: white; border-radius: 10px; }");
     auto* cardLayout = new QVBoxLayout(reportCard_);
     cardLayout->setContentsMargins(20, 20, 20, 20);
-    report_ = new QLabel;
+    report_ = new WrappedTextView;
     report_->setObjectName("report");
-    report_->setTextFormat(Qt::PlainText);
     report_->setFont(Fonts::mono(15));
-    report_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    report_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    report_->setLineSpacing(reportLineSpacing);
     cardLayout->addWidget(report_);
     reportCard_->hide();
     stack->addWidget(reportCard_);

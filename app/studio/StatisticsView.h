@@ -13,6 +13,10 @@ class QPushButton;
 class QVBoxLayout;
 
 namespace kx57 {
+class WrappedTextView;
+}
+
+namespace kx57 {
 
 class AppModel;
 
@@ -35,6 +39,9 @@ public:
     void exploreInPython();
 
     const std::string& result() const { return result_; }
+
+    // Extra space between the lines of the report card, in points.
+    static constexpr int reportLineSpacing = 9;
     const std::optional<std::string>& validation() const { return validation_; }
 
 private:
@@ -49,7 +56,7 @@ private:
     QPlainTextEdit* listY_ = nullptr;
     QLabel* validationLabel_ = nullptr;
     QWidget* reportCard_ = nullptr;
-    QLabel* report_ = nullptr;
+    WrappedTextView* report_ = nullptr;
 };
 
 } // namespace kx57

@@ -1,6 +1,7 @@
 #include "app/studio/ValueTableView.h"
 
 #include "app/face/Fonts.h"
+#include "app/face/Styling.h"
 #include "app/face/Palette.h"
 #include "app/model/AppModel.h"
 #include "core/engine/NumberFormatter57.h"
@@ -65,6 +66,7 @@ ValueTableView::ValueTableView(AppModel& model, QWidget* parent)
         field->setPlaceholderText(name);
         field->setFont(Fonts::system(11));
         field->setFixedWidth(70);
+        Styling::showStartWhenIdle(field);
         field->setText(localeText((model_.*getter)()));
         connect(field, &QLineEdit::editingFinished, this,
                 [this, field, setter, getter] { commit(field, setter, (model_.*getter)()); });

@@ -104,6 +104,7 @@ QWidget* WindowEditor::field(const QString& label, int bound)
     edit->setPlaceholderText(label);
     edit->setFont(Fonts::mono(12));
     edit->setMinimumWidth(80);
+    Styling::showStartWhenIdle(edit);
     connect(edit, &QLineEdit::returnPressed, this, &WindowEditor::apply);
     stack->addWidget(edit);
     fields_[bound] = edit;

@@ -38,6 +38,16 @@ const std::set<std::string>& reserved()
     return names;
 }
 
+std::string uppercasedName(std::string_view text)
+{
+    static constexpr std::string_view capitalTheta = "\u0398";
+    static constexpr std::string_view theta = "\u03B8";
+    std::string upper = Unicode::uppercased(text);
+    for (std::size_t at = upper.find(capitalTheta); at != std::string::npos; at = upper.find(capitalTheta, at))
+        upper.replace(at, capitalTheta.size(), theta);
+    return upper;
+}
+
 bool validName(std::string_view name)
 {
     if (name == "e")

@@ -20,6 +20,11 @@ const std::set<std::string>& reserved();
 // or θ; not "e", not reserved in any case, and "Ans" only in that spelling.
 bool validName(std::string_view name);
 
+// Full upper-casing as the calculator spells names: θ, the keypad's own
+// letter, stays as it is, and a capital Θ becomes θ (Θ would name another
+// variable, one no key can type).
+std::string uppercasedName(std::string_view text);
+
 // Adds or replaces every incoming entry, or throws CalculatorError::domain and
 // leaves target exactly as it was.
 void merge(const VariableTable& incoming, VariableTable& target);

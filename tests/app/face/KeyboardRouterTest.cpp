@@ -82,6 +82,10 @@ TEST_F(RouterTest, MappingTable)
         {typed("="), press("ENTER")},
         {typed("a"), {Kind::insert, "A"}},
         {typed("ж"), {Kind::insert, "Ж"}},
+        {typed("λ"), {Kind::insert, "Λ"}},
+        // θ is the calculator's own small letter; its capital would be another name.
+        {typed("θ"), {Kind::insert, "θ"}},
+        {typed("Θ"), {Kind::insert, "θ"}},
         {typed("ab"), pass}, // a whole word committed at once
         {typed(" "), pass},
         {typed("!"), pass},
@@ -126,6 +130,16 @@ TEST_F(RouterTest, KeysReachTheModelThroughItsLayers)
     EXPECT_TRUE(router.handle(typed("a")));
     EXPECT_EQ(model->expression(), "A");
     EXPECT_TRUE(model->second());
+
+    // Typed θ names the variable the keypad's ALPHA θ names.
+    pressTitle(*model, "CLEAR");
+    EXPECT_TRUE(router.handle(typed("θ")));
+    const std::string typedTheta = model->expression();
+    pressTitle(*model, "CLEAR");
+    pressTitle(*model, "ALPHA");
+    pressTitle(*model, "3");
+    EXPECT_EQ(model->expression(), typedTheta);
+    EXPECT_EQ(typedTheta, "θ");
 
     // A digit goes through the armed layer like a click on its key.
     pressTitle(*model, "CLEAR");

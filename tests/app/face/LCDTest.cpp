@@ -68,13 +68,28 @@ TEST_F(LCDTest, HomePageGreetingHistoryErrorAndEntry)
     pressTitle(*model, "CLEAR");
     EXPECT_FALSE(texts().contains("ERR:DIVIDE BY 0"));
 
-    // The entry line wraps to two lines at most.
-    model->setExpression(std::string(200, '7'));
+    // The entry line wraps to two lines at most; a longer one shows its end,
+    // where the cursor is, and marks the hidden start.
+    const std::string longEntry = std::string(200, '7') + "+12345";
+    model->setExpression(longEntry);
     const auto items = lcd.pageItems();
-    const auto entry = std::find_if(items.begin(), items.end(), [](const LCDText& i) { return i.text.size() == 200; });
+    const auto entry = std::find_if(items.begin(), items.end(),
+                                    [&](const LCDText& i) { return i.text.toStdString() == longEntry; });
     ASSERT_NE(entry, items.end());
     EXPECT_EQ(entry->lines.size(), 2);
-    EXPECT_TRUE(entry->lines.back().endsWith(QStringLiteral("…")));
+    EXPECT_TRUE(entry->lines.back().endsWith(QStringLiteral("7+12345")));
+    EXPECT_TRUE(entry->lines.front().startsWith(QStringLiteral("…7")));
+    EXPECT_FALSE(entry->lines.back().contains(QStringLiteral("…")));
+    const QFontMetricsF entryMetrics(entry->font);
+    for (const QString& line : entry->lines)
+        EXPECT_LE(entryMetrics.horizontalAdvance(line), lcd.pageRect().width());
+    EXPECT_EQ(texts().back(), QStringLiteral("▌"));
+    // Two lines that fit are shown whole.
+    model->setExpression(std::string(30, '7'));
+    const auto fitting = lcd.pageItems();
+    const auto shortEntry = std::find_if(fitting.begin(), fitting.end(), [](const LCDText& i) { return i.text.size() == 30; });
+    ASSERT_NE(shortEntry, fitting.end());
+    EXPECT_EQ(shortEntry->lines.join(QString()), QString(30, u'7'));
 
     // The cursor follows the blank after nRoot; a blank at a line break is not shown.
     model->setExpression("8 nRoot ");

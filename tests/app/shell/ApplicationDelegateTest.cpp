@@ -5,15 +5,21 @@
 #include "app/shell/ApplicationDelegate.h"
 #include "app/shell/AsyncWait.h"
 #include "app/studio/WorkspaceView.h"
+#include "app/studio/WrappedTextView.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTest>
+#include <QTextEdit>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -298,6 +304,111 @@ TEST_F(Delegate, EditItemsActOnTheFocusedTextField)
     EXPECT_EQ(field->text(), QString());
     menuItem(window, "Edit", "Undo")->trigger();
     EXPECT_EQ(field->text(), QStringLiteral("hello"));
+}
+
+TEST_F(Delegate, EditItemsAreOfferedForWhatTheFocusedWidgetCanDo)
+{
+    auto delegate = launch();
+    QMainWindow& window = *delegate->window();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QMenu* edit = nullptr;
+    for (QAction* top : window.menuBar()->actions())
+        if (top->text() == "Edit")
+            edit = top->menu();
+    ASSERT_NE(edit, nullptr);
+
+    auto* host = new QWidget(&window);
+    auto* layout = new QVBoxLayout(host);
+    auto* field = new QLineEdit(QStringLiteral("hello"));
+    auto* output = new QLabel(QStringLiteral("printed by a cell")); // the console's error line
+    output->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    auto* cellOutput = new WrappedTextView; // as cell output is shown
+    cellOutput->setText(QStringLiteral("42\n1.618"));
+    auto* report = new QTextEdit; // a read-only text editor
+    report->setPlainText(QStringLiteral("n     5\nmax   5"));
+    report->setReadOnly(true);
+    auto* caption = new QLabel(QStringLiteral("not selectable"));
+    caption->setFocusPolicy(Qt::StrongFocus);
+    for (QWidget* widget : std::initializer_list<QWidget*>{field, output, cellOutput, report, caption})
+        layout->addWidget(widget);
+    host->show();
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+
+    const QStringList titles{"Undo", "Redo", "Cut", "Copy", "Paste", "Select All"};
+    const auto offered = [&](QWidget* focus) {
+        if (focus) {
+            focus->setFocus();
+            EXPECT_TRUE(AsyncWait::until([&] { return QApplication::focusWidget() == focus; }, 1s, 10ms));
+        } else if (QApplication::focusWidget()) {
+            QApplication::focusWidget()->clearFocus();
+        }
+        emit edit->aboutToShow();
+        QStringList enabled;
+        for (const QString& title : titles)
+            if (menuItem(window, "Edit", title)->isEnabled())
+                enabled << title;
+        return enabled;
+    };
+
+    EXPECT_EQ(offered(nullptr), QStringList());
+    EXPECT_EQ(offered(caption), QStringList());
+    field->deselect();
+    EXPECT_EQ(offered(field), (QStringList{"Paste", "Select All"}));
+    field->selectAll();
+    EXPECT_EQ(offered(field), (QStringList{"Cut", "Copy", "Paste", "Select All"}));
+    field->insert(QStringLiteral("typed"));
+    EXPECT_EQ(offered(field), (QStringList{"Undo", "Paste", "Select All"}));
+
+    // Read-only texts copy and select, nothing else.
+    EXPECT_EQ(offered(output), QStringList{"Select All"});
+    output->setSelection(0, 7);
+    EXPECT_EQ(offered(output), (QStringList{"Copy", "Select All"}));
+    menuItem(window, "Edit", "Copy")->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("printed"));
+
+    EXPECT_EQ(offered(cellOutput), QStringList{"Select All"});
+    cellOutput->setSelection(3, 8);
+    EXPECT_EQ(offered(cellOutput), (QStringList{"Copy", "Select All"}));
+    menuItem(window, "Edit", "Copy")->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("1.618"));
+
+    EXPECT_EQ(offered(report), QStringList{"Select All"});
+    menuItem(window, "Edit", "Select All")->trigger();
+    EXPECT_EQ(offered(report), (QStringList{"Copy", "Select All"}));
+    menuItem(window, "Edit", "Copy")->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("n     5\nmax   5"));
+
+    // Opening the menu itself leaves the focus, and the selection, on the
+    // text it acts on.
+    output->setFocus();
+    output->setSelection(0, 7);
+    edit->popup(window.mapToGlobal(QPoint(0, 0)));
+    ASSERT_TRUE(AsyncWait::until([&] { return edit->isVisible(); }, 1s, 10ms));
+    EXPECT_EQ(QApplication::focusWidget(), output);
+    EXPECT_TRUE(menuItem(window, "Edit", "Copy")->isEnabled());
+    edit->hide();
+}
+
+TEST_F(Delegate, StartUpNoticeTakesTheKeyboardAndReturnClosesIt)
+{
+    std::filesystem::create_directories(data.workspace().parent_path());
+    std::ofstream(data.workspace()) << "{ not a workspace";
+    auto delegate = launch();
+    AppModel& model = *delegate->model();
+    ASSERT_TRUE(model.notice().has_value());
+    auto* root = qobject_cast<WorkspaceView*>(delegate->window()->centralWidget());
+    ASSERT_NE(root, nullptr);
+    ASSERT_TRUE(AsyncWait::until([&] { return root->noticeAlert() && root->noticeAlert()->isVisible(); }, 2s, 10ms));
+    QMessageBox* alert = root->noticeAlert();
+    // The alert, not the window behind it, has the keyboard: its OK button.
+    ASSERT_TRUE(AsyncWait::until([&] { return QApplication::activeWindow() == alert; }, 2s, 10ms));
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(alert->button(QMessageBox::Ok)));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(model.notice().has_value());
+    EXPECT_EQ(root->noticeAlert(), nullptr);
+    // Return went to the alert, not to the calculator.
+    EXPECT_TRUE(model.history().empty());
 }
 
 TEST_F(Delegate, MenuKeysAndCalculatorKeysShareTheKeyboard)

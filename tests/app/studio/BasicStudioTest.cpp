@@ -1,4 +1,5 @@
 #include "app/model/AppModel.h"
+#include "app/studio/WrappedTextView.h"
 #include "app/studio/BasicConsoleView.h"
 #include "app/studio/BasicRenameSheet.h"
 #include "app/studio/BasicStudioView.h"
@@ -9,11 +10,13 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QTest>
 #include <QToolButton>
 
@@ -205,6 +208,22 @@ TEST_F(BasicStudio, RenameSheetRenamesThroughTheModel)
     view.cancelRename();
 }
 
+TEST_F(BasicStudio, DeleteDialogKeepsItsSentenceOnOneLine)
+{
+    BasicStudioView view(model);
+    view.show();
+    view.beginDelete(model.programs()[0].id);
+    ASSERT_NE(view.deleteDialog(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.deleteDialog()));
+    auto* message = view.deleteDialog()->findChild<QLabel*>("qt_msgbox_informativelabel");
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), "Its saved source will be removed from this workspace.");
+    // Wider than the title alone, so the sentence is not broken into short lines.
+    EXPECT_GE(message->width(), message->fontMetrics().horizontalAdvance(message->text()));
+    EXPECT_EQ(message->heightForWidth(message->width()), message->heightForWidth(10000));
+    view.cancelDelete();
+}
+
 TEST_F(BasicStudio, DeleteDialogConfirmsOrCancels)
 {
     BasicStudioView view(model);
@@ -321,17 +340,17 @@ TEST_F(BasicStudio, SyntaxReferenceToggles)
 {
     BasicStudioView view(model);
     EXPECT_FALSE(view.showReference());
-    EXPECT_TRUE(find<QLabel>(view, "reference")->isHidden());
+    EXPECT_TRUE(find<WrappedTextView>(view, "reference")->isHidden());
     find<QToolButton>(view, "syntax")->click();
     EXPECT_TRUE(view.showReference());
-    EXPECT_FALSE(find<QLabel>(view, "reference")->isHidden());
+    EXPECT_FALSE(find<WrappedTextView>(view, "reference")->isHidden());
     EXPECT_EQ(view.referenceText().toStdString(),
               "Store: 42→A or 42->A   ·   Display: Disp \"HELLO\",A\n"
               "Input: Prompt A,B   ·   Loops: For(I,1,10) … End\n"
               "If A>0 / Then / … / Else / … / End   ·   Calls: prgmNAME\n"
               "A–Z, θ and Ans are shared with the calculator and Python.");
     find<QToolButton>(view, "syntax")->click();
-    EXPECT_TRUE(find<QLabel>(view, "reference")->isHidden());
+    EXPECT_TRUE(find<WrappedTextView>(view, "reference")->isHidden());
 }
 
 // --- console --------------------------------------------------------------------
@@ -421,6 +440,25 @@ TEST_F(BasicStudio, ConsoleMenuAndPause)
     EXPECT_EQ(model.basicStatus().kind(), TIBasicStatus::Kind::finished);
     EXPECT_NE(console->outputText().indexOf("2"), -1);
     EXPECT_EQ(console->answerRow(), BasicConsoleView::AnswerRow::none);
+}
+
+TEST_F(BasicStudio, ConsoleShowsMenuChoicesAndOutputAsWritten)
+{
+    BasicStudioView view(model);
+    BasicConsoleView* console = view.console();
+    model.runProgram(add("AMP", "Disp \"R&D\"\nDisp 2\nMenu(\"PICK\",\"SALT & PEPPER\",A,\"A&&B\",B)\nLbl A\nLbl B"));
+    step();
+    ASSERT_EQ(console->answerRow(), BasicConsoleView::AnswerRow::choices);
+    // The titles read as the program wrote them, an "&" being no mnemonic.
+    EXPECT_EQ(console->choiceTitles(), (std::vector<QString>{"1: SALT & PEPPER", "2: A&&B"}));
+    for (QPushButton* button : console->choiceButtons())
+        EXPECT_TRUE(QKeySequence::mnemonic(button->text()).isEmpty()) << button->text().toStdString();
+    // The output keeps 3 points between its lines; the reference 4.
+    EXPECT_TRUE(console->outputText().startsWith("R&D\n"));
+    EXPECT_EQ(console->output()->lineSpacing(), 3);
+    EXPECT_EQ(console->output()->lineTop(1) - console->output()->lineTop(0),
+              QFontMetrics(console->output()->font()).height() + 3);
+    EXPECT_EQ(view.reference()->lineSpacing(), 4);
 }
 
 TEST_F(BasicStudio, ConsoleProgramErrorWithoutOutput)

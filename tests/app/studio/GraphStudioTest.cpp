@@ -5,6 +5,7 @@
 #include "app/studio/WindowEditor.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -314,6 +315,59 @@ TEST(GraphStudioView, PlotOrTableAndPresets)
     flushDeletes();
     EXPECT_NE(view.findChild<PlotCanvas*>(), nullptr);
     EXPECT_EQ(view.findChild<ValueTableView*>(), nullptr);
+}
+
+TEST(GraphStudioView, WindowFieldsShowTheStartOfTheirValues)
+{
+    AppModel model(false);
+    GraphStudioView view(model);
+    view.resize(800, 900);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    view.findChild<QPushButton*>("trig")->click();
+    auto* xMin = view.findChild<QLineEdit*>("xMin");
+    auto* xMax = view.findChild<QLineEdit*>("xMax");
+    ASSERT_NE(xMin, nullptr);
+    EXPECT_EQ(xMin->text(), "-6.283185307179586");
+    // Wider than the field: its start, the sign included, is what shows.
+    ASSERT_GT(xMin->fontMetrics().horizontalAdvance(xMin->text()), xMin->width());
+    for (QLineEdit* field : {xMin, xMax})
+        EXPECT_EQ(field->cursorPosition(), 0) << field->objectName().toStdString();
+
+    // After typing at the end of one, leaving it shows its start again.
+    xMin->setFocus();
+    xMin->end(false);
+    QTest::keyClicks(xMin, "5");
+    EXPECT_EQ(xMin->cursorPosition(), xMin->text().size());
+    xMax->setFocus();
+    EXPECT_EQ(xMin->cursorPosition(), 0);
+    // A function's long expression too.
+    auto* expression = view.findChild<QWidget*>("function0")->findChild<QLineEdit*>("expression");
+    model.setFunctionExpression(model.functions()[0].id, "sin(X)+cos(X)+tan(X)+sin(2X)+cos(3X)+tan(4X)+sin(5X)+cos(6X)");
+    EXPECT_EQ(expression->cursorPosition(), 0);
+}
+
+TEST(GraphStudioView, AClickedButtonIsNotPressedAgainBySpace)
+{
+    AppModel model(false);
+    GraphStudioView view(model);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QWidget* focusBefore = QApplication::focusWidget();
+    auto* toggle = view.findChild<QPushButton*>("tableToggle");
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_EQ(toggle->text(), "Show graph");
+    EXPECT_FALSE(toggle->hasFocus());
+    EXPECT_EQ(QApplication::focusWidget(), focusBefore);
+    if (QWidget* focus = QApplication::focusWidget())
+        QTest::keyClick(focus, Qt::Key_Space);
+    QTest::keyClick(&view, Qt::Key_Space);
+    EXPECT_EQ(toggle->text(), "Show graph");
+    auto* enabled = view.findChild<QWidget*>("function0")->findChild<QCheckBox*>("enabled");
+    QTest::mouseClick(enabled, Qt::LeftButton);
+    EXPECT_FALSE(enabled->hasFocus());
 }
 
 TEST(GraphStudioView, HintNamesTheAngleMode)

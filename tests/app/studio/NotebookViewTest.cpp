@@ -4,18 +4,24 @@
 #include "app/studio/NotebookCellView.h"
 #include "app/studio/NotebookView.h"
 #include "app/studio/PythonTextView.h"
+#include "app/studio/RunHint.h"
+#include "app/studio/BasicStudioView.h"
 #include "app/studio/WorkspaceView.h"
+#include "app/studio/WrappedTextView.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +31,20 @@
 
 namespace kx57 {
 namespace {
+
+// The title as the button draws it: "&&" is one "&", a single "&" only marks
+// the next letter as a mnemonic.
+QString shownTitle(const QAbstractButton* button)
+{
+    QString shown;
+    const QString text = button->text();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size())
+            ++i;
+        shown += text[i];
+    }
+    return shown;
+}
 
 // Runs the event loop until the condition holds or the time is up.
 bool waitFor(const std::function<bool()>& condition, int milliseconds)
@@ -73,6 +93,32 @@ Bytes pngBytes(int width, int height)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return Bytes(data.begin(), data.end());
+}
+
+// A wheel notch over a point of `base`, handed to the widget under it and then
+// to its parents until one takes it, as the application does with the wheel of
+// the mouse (an event sent by hand would stop at the first widget).
+void wheel(QWidget* base, QPoint at, int delta)
+{
+    QWidget* widget = base->childAt(at);
+    if (!widget)
+        widget = base;
+    const QPoint global = base->mapToGlobal(at);
+    for (; widget; widget = widget->parentWidget()) {
+        QWheelEvent event(QPointF(widget->mapFromGlobal(global)), QPointF(global), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        const bool handled = QApplication::sendEvent(widget, &event);
+        if ((handled && event.isAccepted()) || widget->isWindow())
+            return;
+    }
+}
+
+std::string numberedLines(int count)
+{
+    std::string source;
+    for (int i = 1; i <= count; ++i)
+        source += (i > 1 ? "\n" : "") + std::string("v") + std::to_string(i) + " = " + std::to_string(i);
+    return source;
 }
 
 std::string exampleSource(const char* title)
@@ -165,6 +211,27 @@ TEST(NotebookView, ExamplesMenuAddsTheCellAndTheIntroFollowsTheWelcomeCell)
     EXPECT_EQ(view.cellViews()[0]->id(), model.cells()[0].id);
 }
 
+TEST(NotebookView, ExamplesArrowAndBridgeHintSpacing)
+{
+    AppModel model(false);
+    NotebookView view(model);
+    view.resize(760, 800);
+    view.show();
+    QApplication::processEvents();
+    // The drop-down arrow follows the label, centred on it.
+    QToolButton* examples = view.examplesButton();
+    auto* arrow = examples->findChild<QLabel*>();
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_LE(std::abs(arrow->geometry().center().y() - examples->rect().center().y()), 1);
+    EXPECT_TRUE(examples->rect().contains(arrow->geometry()));
+    // The bridge hint's text keeps 3 points between its lines.
+    auto* hint = view.findChild<WrappedTextView*>("bridgeHint");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->text(), "Read keypad variables with calc['Ans']. Send a scalar back with send_to_calculator('A', value).");
+    EXPECT_EQ(hint->lineSpacing(), 3);
+    EXPECT_EQ(hint->lineTop(1) - hint->lineTop(0), QFontMetrics(hint->font()).lineSpacing() + 3);
+}
+
 TEST(NotebookView, AddCellKeepsTheViewsOfCellsThatStay)
 {
     AppModel model(false);
@@ -190,12 +257,14 @@ TEST(NotebookView, AddedCellScrollsToTheTop)
     AppModel model(false);
     for (int i = 0; i < 6; ++i)
         model.addCell();
+    // Nothing scrolls when the view is first shown with its selected cell in view.
+    model.setSelectedCell(model.cells().front().id);
     NotebookView view(model);
     view.resize(700, 600);
     view.show();
     QApplication::processEvents();
     QScrollBar* bar = view.cellList()->verticalScrollBar();
-    EXPECT_EQ(bar->value(), 0); // nothing scrolls when the view is first shown
+    EXPECT_EQ(bar->value(), 0);
     view.addCellButton()->click();
     NotebookCellView* added = view.cellViews().back();
     EXPECT_TRUE(waitFor([&] { return bar->value() > 0 && bar->value() == std::min(added->y(), bar->maximum()); },
@@ -208,6 +277,116 @@ TEST(NotebookView, AddedCellScrollsToTheTop)
     ASSERT_EQ(model.selectedCell(), model.cells().back().id);
     QTest::qWait(400);
     EXPECT_EQ(bar->value(), 0);
+}
+
+TEST(NotebookView, OpensWithTheSelectedCellInView)
+{
+    AppModel model(false);
+    for (int i = 0; i < 7; ++i)
+        model.addExample(numberedLines(12));
+    WorkspaceView root(model);
+    root.resize(1200, 900);
+    model.setStudioTab(StudioTab::history);
+    root.show();
+    QApplication::processEvents();
+
+    // A cell sent from another tab lands at the end and the tab switches.
+    model.addExample("print('sent')");
+    model.setStudioTab(StudioTab::notebook);
+    QApplication::processEvents();
+    auto* notebook = qobject_cast<NotebookView*>(root.tabContent());
+    ASSERT_NE(notebook, nullptr);
+    NotebookCellView* sent = notebook->cellViews().back();
+    ASSERT_EQ(sent->id(), model.selectedCell());
+    QWidget* viewport = notebook->cellList()->viewport();
+    const QRect shown = QRect(sent->mapTo(viewport, QPoint(0, 0)), sent->size());
+    EXPECT_GT(notebook->cellList()->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(viewport->rect().contains(shown)) << shown.y() << " " << viewport->height();
+
+    // With the first cell selected the tab opens at the top.
+    model.setSelectedCell(model.cells().front().id);
+    model.setStudioTab(StudioTab::history);
+    model.setStudioTab(StudioTab::notebook);
+    QApplication::processEvents();
+    notebook = qobject_cast<NotebookView*>(root.tabContent());
+    EXPECT_EQ(notebook->cellList()->verticalScrollBar()->value(), 0);
+}
+
+TEST(NotebookView, WheelOverAnEditorShowingAllItsTextScrollsTheNotebook)
+{
+    AppModel model(false);
+    for (int i = 0; i < 5; ++i)
+        model.addExample(numberedLines(5));
+    // 29 lines just fill the tallest editor: all shown, though its scroll range
+    // (in lines) leaves one.
+    model.addExample(numberedLines(29));
+    model.addExample(numberedLines(60)); // more than its editor shows
+    model.setSelectedCell(model.cells().front().id);
+    NotebookView view(model);
+    view.resize(700, 600);
+    view.show();
+    QApplication::processEvents();
+    QScrollBar* list = view.cellList()->verticalScrollBar();
+    ASSERT_EQ(list->value(), 0);
+
+    NotebookCellView* shortCell = view.cellViews()[1];
+    QWidget* editor = shortCell->editor()->textView()->viewport();
+    wheel(editor, editor->rect().center(), -120);
+    EXPECT_GT(list->value(), 0);
+    EXPECT_EQ(shortCell->editor()->textView()->verticalScrollBar()->value(), 0);
+
+    NotebookCellView* fullCell = view.cellViews()[6];
+    ASSERT_EQ(fullCell->editor()->height(), 430);
+    list->setValue(fullCell->y());
+    QApplication::processEvents();
+    int listed = list->value();
+    editor = fullCell->editor()->textView()->viewport();
+    wheel(editor, editor->rect().center(), -120);
+    EXPECT_GT(list->value(), listed);
+    EXPECT_EQ(fullCell->editor()->textView()->verticalScrollBar()->value(), 0);
+
+    // An editor with more text than it shows scrolls it first.
+    NotebookCellView* longCell = view.cellViews().back();
+    list->setValue(longCell->y());
+    QApplication::processEvents();
+    listed = list->value();
+    editor = longCell->editor()->textView()->viewport();
+    wheel(editor, editor->rect().center(), -120);
+    EXPECT_GT(longCell->editor()->textView()->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(list->value(), listed);
+}
+
+TEST(NotebookView, LongOutputLinesWrapWithinTheCard)
+{
+    AppModel model(false);
+    NotebookCell cell;
+    cell.id = Uuid::random();
+    cell.source = "print('x' * 400)";
+    cell.output = "short\n" + std::string(400, 'x') + "\n" + std::string(30, 'y') + " " + std::string(300, 'z') + "\n";
+    model.setCells({cell});
+    NotebookView view(model);
+    view.resize(700, 600);
+    view.show();
+    QApplication::processEvents();
+    WrappedTextView* output = view.cellViews()[0]->outputView();
+    QWidget* viewport = view.cellList()->viewport();
+    // No sideways scrolling: the list's content and the output stay within the view.
+    EXPECT_LE(view.cellList()->widget()->width(), viewport->width());
+    EXPECT_LE(output->mapTo(viewport, QPoint(output->width(), 0)).x(), viewport->width());
+    const QFontMetricsF metrics(output->font());
+    int lines = 0;
+    QString shown;
+    for (const WrappedTextView::Line& line : output->lines(output->width())) {
+        const QString text = output->text().mid(line.start, line.length);
+        EXPECT_LE(metrics.horizontalAdvance(text.trimmed()), output->width()) << text.toStdString();
+        shown += text;
+        ++lines;
+    }
+    EXPECT_GE(lines, 10);
+    EXPECT_EQ(shown, QString(output->text()).remove(u'\n')); // every character on a line
+    EXPECT_EQ(output->height(), output->heightForWidth(output->width()));
+    // Three points between the lines of the output.
+    EXPECT_EQ(output->lineTop(1) - output->lineTop(0), QFontMetrics(output->font()).lineSpacing() + 3);
 }
 
 TEST(NotebookView, InspectorCountAnswerAndCollapse)
@@ -304,6 +483,75 @@ TEST(NotebookCellView, GutterAndEditorHeight)
         EXPECT_NE(cell.source, "y");
 }
 
+TEST(NotebookCellView, GutterNumbersStandBesideTheirLines)
+{
+    AppModel model(false);
+    // A paragraph that wraps, and more lines than the editor shows.
+    std::string source = "a = 1\nb = 2\ns = '" + std::string(200, 'w') + "'\n" + numberedLines(40);
+    model.addExample(source);
+    const Uuid id = model.cells().back().id;
+    NotebookCellView cell(model, id, 2);
+    cell.resize(520, cell.sizeHint().height());
+    cell.show();
+    QApplication::processEvents();
+    PythonTextView* text = cell.editor()->textView();
+    EXPECT_EQ(cell.gutter()->height(), cell.editor()->height());
+
+    auto expectBeside = [&] {
+        const std::vector<NotebookCellView::GutterNumber> numbers = cell.gutterNumbers();
+        ASSERT_FALSE(numbers.empty());
+        for (std::size_t i = 0; i < numbers.size(); ++i) {
+            const NotebookCellView::GutterNumber& number = numbers[i];
+            if (i > 0) {
+                EXPECT_EQ(number.number, numbers[i - 1].number + 1);
+            }
+            const QTextBlock block = text->document()->findBlockByNumber(number.number - 1);
+            const QRect line = text->cursorRect(QTextCursor(block));
+            const int top = cell.gutter()->mapFromGlobal(text->viewport()->mapToGlobal(line.topLeft())).y();
+            EXPECT_NEAR(number.top, top, 1) << "number " << number.number;
+        }
+    };
+    expectBeside();
+    const std::vector<NotebookCellView::GutterNumber> first = cell.gutterNumbers();
+    ASSERT_GE(first.size(), 4u);
+    EXPECT_EQ(first[0].number, 1);
+    const int lineSpacing = QFontMetrics(text->font()).lineSpacing();
+    EXPECT_EQ(first[1].top - first[0].top, lineSpacing);
+    EXPECT_GE(first[3].top - first[2].top, 3 * lineSpacing); // the wrapped paragraph
+
+    // Scrolled to its end, the editor shows the last numbers beside their lines.
+    text->verticalScrollBar()->setValue(text->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    expectBeside();
+    EXPECT_EQ(cell.gutterNumbers().back().number, 43);
+    EXPECT_GT(cell.gutterNumbers().front().number, 1);
+}
+
+TEST(NotebookCellView, RunHintDrawsBothSigns)
+{
+    AppModel model(false);
+    NotebookCellView cell(model, model.cells()[0].id, 1);
+    BasicStudioView basic(model);
+    std::vector<QLabel*> hints{cell.runHint()};
+    for (RunHint* hint : basic.findChildren<RunHint*>())
+        hints.push_back(hint);
+    ASSERT_EQ(hints.size(), 2u);
+    for (QLabel* hint : hints) {
+        EXPECT_EQ(hint->accessibleName(), QString::fromUtf8("⇧↩"));
+        const QImage image = hint->pixmap().toImage();
+        ASSERT_FALSE(image.isNull());
+        EXPECT_GE(image.height() / image.devicePixelRatio(), 11);
+        // Ink in both halves, in the muted colour: two signs, neither a blank box.
+        int left = 0, right = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) > 128)
+                    ++(x < image.width() / 2 ? left : right);
+        EXPECT_GT(left, 20);
+        EXPECT_GT(right, 20);
+    }
+}
+
 TEST(NotebookCellView, EditRefusedByTheModelShowsTheModelsSource)
 {
     AppModel model(false);
@@ -351,7 +599,7 @@ TEST(NotebookCellView, RunSlotMenuAndResultsFollowTheModel)
     ASSERT_EQ(model.runningCell(), b);
     ASSERT_EQ(runs->codes.size(), 1u);
     EXPECT_EQ(runs->codes[0], "print(1)");
-    EXPECT_EQ(cellB.runButton()->text(), QStringLiteral("Stop & reset"));
+    EXPECT_EQ(shownTitle(cellB.runButton()), QStringLiteral("Stop & reset"));
     EXPECT_TRUE(cellB.runButton()->isEnabled());
     EXPECT_FALSE(cellB.menuButton()->isEnabled());
     EXPECT_EQ(cellA.runButton()->text(), QStringLiteral("Run"));
@@ -424,7 +672,7 @@ TEST(NotebookCellView, RunsThroughTheKernelAndStopsAnEndlessLoop)
     model.addExample("while True:\n    pass");
     NotebookCellView* loop = view.cellViews().back();
     loop->runButton()->click();
-    ASSERT_EQ(loop->runButton()->text(), QStringLiteral("Stop & reset"));
+    ASSERT_EQ(shownTitle(loop->runButton()), QStringLiteral("Stop & reset"));
     QTest::qWait(300);
     loop->runButton()->click();
     ASSERT_TRUE(waitFor([&] { return !model.runningCell(); }, 10000));

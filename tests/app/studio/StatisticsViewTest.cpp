@@ -1,10 +1,15 @@
 #include "app/model/AppModel.h"
 #include "app/model/UIError.h"
 #include "app/studio/StatisticsView.h"
+#include "app/studio/WrappedTextView.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QAbstractTextDocumentLayout>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -67,10 +72,79 @@ TEST(StatisticsView, ReportsOfTheDefaultLists)
                              "min   1\n"
                              "max   5");
     EXPECT_FALSE(view.validation());
-    EXPECT_EQ(view.findChild<QLabel*>("report")->text().toStdString(), view.result());
+    EXPECT_EQ(view.findChild<WrappedTextView*>("report")->text().toStdString(), view.result());
 
     view.findChild<QPushButton*>("regression")->click();
     EXPECT_EQ(view.result(), "y = ax + b\n\na     0.6\nb     2.2\nr²    0.6");
+}
+
+TEST(StatisticsView, ReportCardPutsNinePointsBetweenItsLines)
+{
+    AppModel model(false);
+    StatisticsView view(model);
+    view.resize(700, 900);
+    view.show();
+    view.summarize();
+    QApplication::processEvents();
+    auto* report = view.findChild<WrappedTextView*>("report");
+    ASSERT_NE(report, nullptr);
+    EXPECT_FALSE(report->isHidden());
+    // Each line stands its line height plus 9 below the one before.
+    const int lineHeight = QFontMetrics(report->font()).lineSpacing();
+    for (int line = 1; line < 7; ++line)
+        EXPECT_EQ(report->lineTop(line) - report->lineTop(line - 1), lineHeight + StatisticsView::reportLineSpacing);
+    // The card is as tall as its seven lines and six gaps, nothing after the last.
+    EXPECT_EQ(report->height(), 7 * lineHeight + 6 * StatisticsView::reportLineSpacing);
+    // Selectable, as the user copies from it.
+    report->selectAll();
+    EXPECT_EQ(report->selectedText().toStdString(), view.result());
+}
+
+TEST(StatisticsView, ListEditorsGrowFromTwoToFourLinesThenScroll)
+{
+    AppModel model(false);
+    StatisticsView view(model);
+    view.resize(700, 900);
+    view.show();
+    QApplication::processEvents();
+    auto* list = view.findChild<QPlainTextEdit*>("listX");
+    // A line's height as the view lays it out.
+    const double line = list->document()->begin().layout()->lineAt(0).height();
+    ASSERT_GT(line, 0);
+    const auto linesTall = [&](int count) { return static_cast<int>(std::ceil(count * line)) + 1; };
+    const auto lines = [](int count) {
+        std::string text;
+        for (int i = 1; i <= count; ++i)
+            text += std::to_string(i) + (i < count ? "\n" : "");
+        return text;
+    };
+    const std::vector<std::pair<std::string, int>> cases{
+        {"", 2}, {lines(1), 2}, {lines(2), 2}, {lines(3), 3}, {lines(4), 4}, {lines(5), 4}, {lines(12), 4},
+    };
+    for (const auto& [text, shown] : cases) {
+        model.setStatX(text);
+        QApplication::processEvents();
+        // Whole lines only (and the one pixel the view keeps below the last).
+        EXPECT_EQ(list->height(), linesTall(shown)) << text;
+        EXPECT_EQ(list->verticalScrollBar()->maximum() > 0, text == lines(5) || text == lines(12)) << text;
+    }
+
+    // One long list wraps onto more lines and the field follows.
+    std::string longList;
+    for (int i = 0; i < 60; ++i)
+        longList += std::to_string(i) + ", ";
+    model.setStatX(longList);
+    QApplication::processEvents();
+    EXPECT_EQ(list->height(), linesTall(4));
+    model.setStatX("1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27");
+    QApplication::processEvents();
+    const int wrapped = static_cast<int>(list->height() / line);
+    EXPECT_GE(wrapped, 2);
+    EXPECT_LE(wrapped, 4);
+    // Narrower, the same text takes more lines.
+    view.resize(420, 900);
+    QApplication::processEvents();
+    EXPECT_GT(static_cast<int>(list->height() / line), wrapped);
 }
 
 TEST(StatisticsView, SingleValueHasNoSampleDeviation)

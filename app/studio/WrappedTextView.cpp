@@ -1,0 +1,561 @@
+#include "app/studio/WrappedTextView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <list>
+#include <unordered_map>
+
+namespace kx57 {
+
+// What a text measures in one font, whatever the width it is shown at: its
+// paragraphs and their natural widths, the advance of every character, and
+// (worked out the first time a paragraph has to wrap) the pieces between the
+// places where its lines may break.
+struct WrappedTextView::Measures {
+    QString text;
+    QString fontKey;
+    int lineHeight = 0;
+    int ascent = 0;
+    float tabStop = 0;
+
+    struct Paragraph {
+        int start;
+        int length;
+        float width;
+    };
+    std::vector<Paragraph> paragraphs;
+    std::array<float, 128> ascii{};
+    // Per UTF-16 unit when the text holds more than ASCII: a character's
+    // advance stands on its first unit, the others of it count nothing.
+    std::vector<float> advances;
+
+    float advance(int i, float x) const
+    {
+        const char16_t c = text[i].unicode();
+        if (c == u'\t')
+            return static_cast<float>((std::floor(x / tabStop) + 1) * tabStop) - x;
+        if (!advances.empty())
+            return advances[static_cast<std::size_t>(i)];
+        return c < 128 ? ascii[c] : 0;
+    }
+
+    // The pieces of a paragraph between the places where a line may break:
+    // where each ends, its width and the width of the blanks that end it.
+    // Empty for a paragraph with tabs, whose widths depend on where a piece
+    // starts.
+    struct Piece {
+        int end;
+        float width;
+        float blanks;
+    };
+    const std::vector<Piece>& pieces(std::size_t paragraph) const
+    {
+        auto known = pieceCache.find(paragraph);
+        if (known != pieceCache.end())
+            return known->second;
+        const Paragraph& p = paragraphs[paragraph];
+        std::vector<Piece> result;
+        const QStringView units(text.constData() + p.start, p.length);
+        if (!units.contains(u'\t')) {
+            QTextBoundaryFinder finder(QTextBoundaryFinder::Line, units.data(), p.length);
+            int from = p.start;
+            for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary()) {
+                const int end = p.start + static_cast<int>(at);
+                Piece piece{end, 0, 0};
+                for (int i = from; i < end; ++i) {
+                    const float step = advance(i, 0);
+                    piece.width += step;
+                    piece.blanks = text[i] == u' ' ? piece.blanks + step : 0;
+                }
+                result.push_back(piece);
+                from = end;
+            }
+        }
+        return pieceCache.emplace(paragraph, std::move(result)).first->second;
+    }
+
+    // Breaks [from, end) into lines at any character, the first line already
+    // holding `x` from lineStart on; returns the width of the last line.
+    float breakAnywhere(std::vector<Line>& lines, int& lineStart, int from, int end, float x, float width) const
+    {
+        for (int i = from; i < end;) {
+            const float step = advance(i, x);
+            const char16_t c = text[i].unicode();
+            // Blanks hang past the edge; any other character that does not
+            // fit starts the next line. (The rest of a character measures
+            // nothing and stays with its start.)
+            if (step > 0 && x + step > width && i > lineStart && c != u' ' && c != u'\t') {
+                lines.push_back({lineStart, i - lineStart});
+                lineStart = i;
+                x = 0;
+                continue;
+            }
+            x += step;
+            ++i;
+        }
+        return x;
+    }
+
+    std::vector<Line> wrap(float width) const
+    {
+        std::vector<Line> lines;
+        lines.reserve(paragraphs.size());
+        for (std::size_t index = 0; index < paragraphs.size(); ++index) {
+            const Paragraph& p = paragraphs[index];
+            const int end = p.start + p.length;
+            if (p.width <= width) {
+                lines.push_back({p.start, p.length});
+                continue;
+            }
+            int lineStart = p.start;
+            const std::vector<Piece>& parts = pieces(index);
+            if (parts.empty()) {
+                // Tabs: character by character.
+                breakAnywhere(lines, lineStart, p.start, end, 0, width);
+                lines.push_back({lineStart, end - lineStart});
+                continue;
+            }
+            // Whole pieces while they fit (their final blanks may hang past
+            // the edge); a piece longer than a line breaks inside.
+            float x = 0;
+            int from = p.start;
+            for (const Piece& piece : parts) {
+                const float shown = piece.width - piece.blanks;
+                if (x > 0 && x + shown > width) {
+                    lines.push_back({lineStart, from - lineStart});
+                    lineStart = from;
+                    x = 0;
+                }
+                if (shown <= width)
+                    x += piece.width;
+                else
+                    x = breakAnywhere(lines, lineStart, from, piece.end, x, width);
+                from = piece.end;
+            }
+            lines.push_back({lineStart, end - lineStart});
+        }
+        return lines;
+    }
+
+    // The lines at a width, kept for the few widths asked about last.
+    std::shared_ptr<const std::vector<Line>> linesAt(int width) const
+    {
+        for (auto it = wraps.begin(); it != wraps.end(); ++it)
+            if (it->first == width) {
+                wraps.splice(wraps.begin(), wraps, it);
+                return wraps.front().second;
+            }
+        auto lines = std::make_shared<const std::vector<Line>>(wrap(static_cast<float>(std::max(width, 1))));
+        wraps.emplace_front(width, lines);
+        if (wraps.size() > 6)
+            wraps.pop_back();
+        return lines;
+    }
+
+    mutable std::unordered_map<std::size_t, std::vector<Piece>> pieceCache;
+    mutable std::list<std::pair<int, std::shared_ptr<const std::vector<Line>>>> wraps;
+};
+
+namespace {
+
+using Measures = WrappedTextView::Measures;
+
+std::shared_ptr<Measures> measure(const QString& text, const QFont& font)
+{
+    auto m = std::make_shared<Measures>();
+    m->text = text;
+    m->fontKey = font.key();
+    const QFontMetrics whole(font);
+    m->lineHeight = whole.lineSpacing();
+    m->ascent = whole.ascent();
+    const QFontMetricsF metrics(font);
+    for (char16_t c = 0; c < 128; ++c)
+        m->ascii[c] = static_cast<float>(metrics.horizontalAdvance(QChar(c)));
+    m->tabStop = std::max(1.0f, 8 * m->ascii[u' ']);
+
+    const int size = static_cast<int>(text.size());
+    const QChar* units = text.constData();
+    const bool ascii = std::all_of(units, units + size, [](QChar c) { return c.unicode() < 128; });
+    if (!ascii) {
+        // Each user-perceived character measured as the font draws it.
+        m->advances.assign(static_cast<std::size_t>(size), 0);
+        QHash<QString, float> known;
+        QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
+        int start = 0;
+        for (qsizetype end = clusters.toNextBoundary(); end > 0; end = clusters.toNextBoundary()) {
+            const int length = static_cast<int>(end) - start;
+            const QStringView cluster(units + start, length);
+            if (length == 1 && units[start].unicode() < 128) {
+                m->advances[static_cast<std::size_t>(start)] = m->ascii[units[start].unicode()];
+            } else if (cluster.contains(u'\n')) {
+                // A line break ends a paragraph even inside a cluster ("\r\n").
+                for (int i = start; i < static_cast<int>(end); ++i)
+                    if (units[i].unicode() < 128)
+                        m->advances[static_cast<std::size_t>(i)] = m->ascii[units[i].unicode()];
+            } else {
+                const QString key = cluster.toString();
+                auto found = known.find(key);
+                if (found == known.end())
+                    found = known.insert(key, static_cast<float>(metrics.horizontalAdvance(key)));
+                m->advances[static_cast<std::size_t>(start)] = *found;
+            }
+            start = static_cast<int>(end);
+        }
+    }
+
+    int start = 0;
+    float x = 0;
+    for (int i = 0; i <= size; ++i) {
+        if (i == size || units[i] == u'\n') {
+            m->paragraphs.push_back({start, i - start, x});
+            start = i + 1;
+            x = 0;
+        } else {
+            x += m->advance(i, x);
+        }
+    }
+    return m;
+}
+
+// Measures are shared between views of the same text and kept a while after
+// the last view of them is gone: a tab built anew finds them again.
+std::shared_ptr<Measures> measuresFor(const QString& text, const QFont& font)
+{
+    static std::list<std::shared_ptr<Measures>> recent;
+    const QString key = font.key();
+    for (auto it = recent.begin(); it != recent.end(); ++it) {
+        const Measures& m = **it;
+        if (m.text.size() == text.size() && m.fontKey == key && m.text == text) {
+            recent.splice(recent.begin(), recent, it);
+            return recent.front();
+        }
+    }
+    recent.push_front(measure(text, font));
+    std::shared_ptr<Measures> result = recent.front();
+    // At most 32 texts, and at most 16 MB of them.
+    constexpr qsizetype keptUnits = 8 << 20;
+    qsizetype units = 0;
+    std::size_t count = 0;
+    for (auto it = recent.begin(); it != recent.end();) {
+        units += (*it)->text.size();
+        ++count;
+        if (it != recent.begin() && (count > 32 || units > keptUnits))
+            it = recent.erase(it);
+        else
+            ++it;
+    }
+    return result;
+}
+
+} // namespace
+
+WrappedTextView::WrappedTextView(QWidget* parent) : QWidget(parent)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setFocusPolicy(Qt::ClickFocus);
+    setCursor(Qt::IBeamCursor);
+    measures_ = measuresFor(QString(), font());
+}
+
+WrappedTextView::~WrappedTextView() = default;
+
+void WrappedTextView::setText(const QString& text)
+{
+    if (text.size() == measures_->text.size() && text == measures_->text)
+        return;
+    const bool hadSelection = hasSelectedText();
+    measures_ = measuresFor(text, font());
+    shown_.reset();
+    shownWidth_ = -1;
+    anchor_ = caret_ = 0;
+    dragging_ = false;
+    if (hadSelection)
+        emit copyAvailable(false);
+    updateGeometry();
+    update();
+}
+
+const QString& WrappedTextView::text() const
+{
+    return measures_->text;
+}
+
+void WrappedTextView::setLineSpacing(int extra)
+{
+    if (extra == extraSpacing_)
+        return;
+    extraSpacing_ = extra;
+    updateGeometry();
+    update();
+}
+
+int WrappedTextView::pitch() const
+{
+    return measures_->lineHeight + extraSpacing_;
+}
+
+const std::vector<WrappedTextView::Line>& WrappedTextView::linesAt(int width) const
+{
+    if (!shown_ || shownWidth_ != width) {
+        shown_ = measures_->linesAt(width);
+        shownWidth_ = width;
+    }
+    return *shown_;
+}
+
+std::vector<WrappedTextView::Line> WrappedTextView::lines(int width) const
+{
+    return *measures_->linesAt(width);
+}
+
+int WrappedTextView::lineTop(int line) const
+{
+    return line * pitch();
+}
+
+int WrappedTextView::heightForWidth(int width) const
+{
+    hintWidth_ = width;
+    const auto count = static_cast<int>(measures_->linesAt(width)->size());
+    return count * pitch() - extraSpacing_;
+}
+
+QSize WrappedTextView::sizeHint() const
+{
+    const int width = hintWidth_ > 0 ? hintWidth_ : std::max(this->width(), 100);
+    return {width, heightForWidth(width)};
+}
+
+QSize WrappedTextView::minimumSizeHint() const
+{
+    return {0, measures_->lineHeight};
+}
+
+double WrappedTextView::xAt(const Line& line, int offset) const
+{
+    float x = 0;
+    for (int i = line.start; i < offset && i < line.start + line.length; ++i)
+        x += measures_->advance(i, x);
+    return x;
+}
+
+int WrappedTextView::offsetAt(QPoint point) const
+{
+    const std::vector<Line>& shown = linesAt(width());
+    if (shown.empty() || point.y() < 0)
+        return 0;
+    const auto index = std::min<std::size_t>(static_cast<std::size_t>(point.y() / pitch()), shown.size() - 1);
+    if (point.y() >= static_cast<int>(shown.size()) * pitch())
+        return static_cast<int>(measures_->text.size());
+    const Line& line = shown[index];
+    float x = 0;
+    for (int i = line.start; i < line.start + line.length; ++i) {
+        const float step = measures_->advance(i, x);
+        if (step <= 0)
+            continue; // the rest of a character
+        if (point.x() < x + step / 2)
+            return i;
+        x += step;
+    }
+    return line.start + line.length;
+}
+
+std::pair<int, int> WrappedTextView::selection() const
+{
+    return {std::min(anchor_, caret_), std::max(anchor_, caret_)};
+}
+
+void WrappedTextView::setSelection(int start, int end)
+{
+    const int size = static_cast<int>(measures_->text.size());
+    select(std::clamp(start, 0, size), std::clamp(end, 0, size));
+}
+
+void WrappedTextView::select(int anchor, int caret)
+{
+    if (anchor == anchor_ && caret == caret_)
+        return;
+    const bool had = hasSelectedText();
+    anchor_ = anchor;
+    caret_ = caret;
+    update();
+    if (had != hasSelectedText())
+        emit copyAvailable(hasSelectedText());
+}
+
+QString WrappedTextView::selectedText() const
+{
+    const auto [start, end] = selection();
+    return measures_->text.mid(start, end - start);
+}
+
+void WrappedTextView::copy() const
+{
+    if (hasSelectedText())
+        QApplication::clipboard()->setText(selectedText());
+}
+
+void WrappedTextView::selectAll()
+{
+    select(0, static_cast<int>(measures_->text.size()));
+}
+
+void WrappedTextView::paintEvent(QPaintEvent* event)
+{
+    const std::vector<Line>& shown = linesAt(width());
+    if (shown.empty())
+        return;
+    QPainter painter(this);
+    painter.setFont(font());
+    const QColor ink = palette().color(QPalette::WindowText);
+    const QColor highlight = palette().color(QPalette::Highlight);
+    const QColor highlighted = palette().color(QPalette::HighlightedText);
+    const auto [selStart, selEnd] = selection();
+    const QString& text = measures_->text;
+    const int step = pitch();
+    const auto first = static_cast<std::size_t>(std::max(0, event->rect().top() / step));
+    const auto last = std::min(shown.size() - 1, static_cast<std::size_t>(std::max(0, event->rect().bottom() / step)));
+
+    auto drawLine = [&](const Line& line, double baseline) {
+        // Tabs are drawn as the gap they measure: the text between them piece by piece.
+        int from = line.start;
+        int end = line.start + line.length;
+        // Blanks that hang past the edge draw nothing (there may be very many).
+        while (end > from && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
+            --end;
+        while (from < end) {
+            int to = from;
+            while (to < end && text[to] != u'\t')
+                ++to;
+            if (to > from)
+                painter.drawText(QPointF(xAt(line, from), baseline), text.mid(from, to - from));
+            from = to + 1;
+        }
+    };
+
+    for (std::size_t index = first; index <= last; ++index) {
+        const Line& line = shown[index];
+        const int top = static_cast<int>(index) * step;
+        const double baseline = top + measures_->ascent;
+        painter.setPen(ink);
+        drawLine(line, baseline);
+        const int end = line.start + line.length;
+        if (selStart < selEnd && selStart <= end && selEnd > line.start) {
+            const double left = xAt(line, std::max(selStart, line.start));
+            double right = xAt(line, std::min(selEnd, end));
+            if (selEnd > end)
+                right += measures_->ascii[u' ']; // the line break is selected too
+            const QRectF band(left, top, right - left, measures_->lineHeight);
+            painter.save();
+            painter.setClipRect(band);
+            painter.fillRect(band, highlight);
+            painter.setPen(highlighted);
+            drawLine(line, baseline);
+            painter.restore();
+        }
+    }
+}
+
+void WrappedTextView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    const int at = offsetAt(event->position().toPoint());
+    select(event->modifiers().testFlag(Qt::ShiftModifier) ? anchor_ : at, at);
+    dragging_ = true;
+}
+
+void WrappedTextView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (dragging_ && event->buttons().testFlag(Qt::LeftButton))
+        select(anchor_, offsetAt(event->position().toPoint()));
+}
+
+void WrappedTextView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    dragging_ = false;
+    QClipboard* clipboard = QApplication::clipboard();
+    if (hasSelectedText() && clipboard->supportsSelection())
+        clipboard->setText(selectedText(), QClipboard::Selection);
+}
+
+void WrappedTextView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    // The word under the pointer, within its paragraph.
+    const QString& text = measures_->text;
+    const int at = offsetAt(event->position().toPoint());
+    const auto& paragraphs = measures_->paragraphs;
+    auto paragraph = std::upper_bound(paragraphs.begin(), paragraphs.end(), at,
+                                      [](int offset, const Measures::Paragraph& p) { return offset < p.start; });
+    if (paragraph == paragraphs.begin())
+        return;
+    --paragraph;
+    QTextBoundaryFinder words(QTextBoundaryFinder::Word, text.constData() + paragraph->start, paragraph->length);
+    words.setPosition(at - paragraph->start);
+    const qsizetype start = words.isAtBoundary() ? words.position() : words.toPreviousBoundary();
+    words.setPosition(at - paragraph->start);
+    const qsizetype end = words.toNextBoundary();
+    if (start < 0 || end < 0)
+        return;
+    select(paragraph->start + static_cast<int>(start), paragraph->start + static_cast<int>(end));
+    dragging_ = false;
+}
+
+void WrappedTextView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy)) {
+        copy();
+        event->accept();
+    } else if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+        event->accept();
+    } else {
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void WrappedTextView::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    QAction* copyItem = menu.addAction(QStringLiteral("Copy"));
+    copyItem->setEnabled(hasSelectedText());
+    connect(copyItem, &QAction::triggered, this, &WrappedTextView::copy);
+    connect(menu.addAction(QStringLiteral("Select All")), &QAction::triggered, this, &WrappedTextView::selectAll);
+    menu.exec(event->globalPos());
+}
+
+void WrappedTextView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange && measures_->fontKey != font().key()) {
+        measures_ = measuresFor(measures_->text, font());
+        shown_.reset();
+        shownWidth_ = -1;
+        updateGeometry();
+        update();
+    }
+}
+
+} // namespace kx57

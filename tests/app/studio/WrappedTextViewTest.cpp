@@ -1,0 +1,160 @@
+#include "app/face/Fonts.h"
+#include "app/studio/WrappedTextView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBoundaryFinder>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kx57 {
+namespace {
+
+QString lineText(const WrappedTextView& view, const WrappedTextView::Line& line)
+{
+    return view.text().mid(line.start, line.length);
+}
+
+std::vector<QString> lineTexts(const WrappedTextView& view, int width)
+{
+    std::vector<QString> texts;
+    for (const WrappedTextView::Line& line : view.lines(width))
+        texts.push_back(lineText(view, line));
+    return texts;
+}
+
+// Every character of the text is on exactly one line, in order; lines start
+// only where a character starts; and what a line draws fits the width unless
+// the line is a single character wider than it.
+void expectWrappedWithin(const WrappedTextView& view, int width)
+{
+    const QString& text = view.text();
+    const std::vector<WrappedTextView::Line> lines = view.lines(width);
+    ASSERT_FALSE(lines.empty());
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
+    const QFontMetricsF metrics(view.font());
+    int expectedStart = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const WrappedTextView::Line& line = lines[i];
+        ASSERT_EQ(line.start, expectedStart) << "line " << i << " at width " << width;
+        clusters.setPosition(line.start);
+        if (!text.isEmpty()) {
+            EXPECT_TRUE(clusters.isAtBoundary()) << "line " << i << " starts inside a character";
+        }
+        QString drawn = lineText(view, line);
+        while (drawn.endsWith(u' '))
+            drawn.chop(1);
+        clusters.setPosition(line.start);
+        const bool single = clusters.toNextBoundary() >= line.start + drawn.size();
+        if (!single && !drawn.contains(u'\t')) {
+            EXPECT_LE(metrics.horizontalAdvance(drawn), width + 0.01) << "line " << i << " at width " << width;
+        }
+        expectedStart = line.start + line.length;
+        if (expectedStart < text.size() && text[expectedStart] == u'\n')
+            ++expectedStart; // the break between paragraphs belongs to no line
+    }
+    EXPECT_EQ(expectedStart, text.size());
+}
+
+TEST(WrappedTextView, WrapsWithinTheWidthAndHidesNothing)
+{
+    const std::vector<QString> texts{
+        QStringLiteral("abc def ghi"),
+        QString(400, u'x'),
+        QStringLiteral("first line\n") + QString(300, u'7') + QStringLiteral(" tail\nlast\n"),
+        QStringLiteral("a") + QString(200, u' ') + QStringLiteral("b"),
+        QStringLiteral("col\tumns\tand\ttabs\t") + QString(120, u'y'),
+        QString::fromUtf8("e\u0301").repeated(150),
+        QString::fromUtf8("漢字かな交じり文").repeated(30),
+        QString::fromUtf8("😀👍🏽").repeated(60),
+        QStringLiteral("\n\n"),
+        QString(),
+    };
+    WrappedTextView view;
+    view.setFont(Fonts::mono(12));
+    for (const QString& text : texts) {
+        view.setText(text);
+        for (int width : {1, 40, 97, 333, 2000}) {
+            SCOPED_TRACE(text.left(20).toStdString() + " at " + std::to_string(width));
+            expectWrappedWithin(view, width);
+        }
+    }
+
+    // Words break between them; a word longer than the line breaks inside it.
+    const double advance = QFontMetricsF(view.font()).horizontalAdvance(u'x');
+    const int eight = static_cast<int>(8 * advance) + 1;
+    view.setText(QStringLiteral("abc def ghi"));
+    EXPECT_EQ(lineTexts(view, eight), (std::vector<QString>{"abc def ", "ghi"}));
+    view.setText(QStringLiteral("ab ") + QString(20, u'x'));
+    EXPECT_EQ(lineTexts(view, eight), (std::vector<QString>{"ab ", QString(8, u'x'), QString(8, u'x'), "xxxx"}));
+    view.setText(QStringLiteral("one\n\ntwo\n"));
+    EXPECT_EQ(lineTexts(view, eight), (std::vector<QString>{"one", "", "two", ""}));
+}
+
+TEST(WrappedTextView, ExtraSpacingStandsBetweenLines)
+{
+    WrappedTextView view;
+    view.setFont(Fonts::mono(12));
+    view.setText(QStringLiteral("1\n2\n3"));
+    const int lineSpacing = QFontMetrics(view.font()).lineSpacing();
+    EXPECT_EQ(view.lineTop(1) - view.lineTop(0), lineSpacing);
+    EXPECT_EQ(view.heightForWidth(300), 3 * lineSpacing);
+    view.setLineSpacing(3);
+    EXPECT_EQ(view.lineTop(1) - view.lineTop(0), lineSpacing + 3);
+    EXPECT_EQ(view.lineTop(2) - view.lineTop(1), lineSpacing + 3);
+    // Between lines only: none after the last.
+    EXPECT_EQ(view.heightForWidth(300), 3 * lineSpacing + 2 * 3);
+}
+
+TEST(WrappedTextView, SelectsWithMouseAndKeysAndCopies)
+{
+    WrappedTextView view;
+    view.setFont(Fonts::mono(12));
+    view.setLineSpacing(3);
+    view.setText(QStringLiteral("first line\nsecond line"));
+    view.resize(300, view.heightForWidth(300));
+    view.show();
+    QApplication::processEvents();
+    QSignalSpy available(&view, &WrappedTextView::copyAvailable);
+    const double advance = QFontMetricsF(view.font()).horizontalAdvance(u'x');
+    const int middle = QFontMetrics(view.font()).lineSpacing() / 2;
+    auto at = [&](int column, int line) {
+        return QPoint(static_cast<int>((column + 0.2) * advance), view.lineTop(line) + middle);
+    };
+    EXPECT_EQ(view.offsetAt(at(3, 1)), 14);
+    EXPECT_EQ(view.offsetAt(QPoint(250, view.lineTop(0) + middle)), 10); // past the end of the line
+    EXPECT_EQ(view.offsetAt(QPoint(5, 500)), 22);                         // below the text
+
+    // A drag from the second letter of the first line to the fourth of the second.
+    QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, at(1, 0));
+    QTest::mouseMove(&view, at(3, 1));
+    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, at(3, 1));
+    EXPECT_EQ(view.selectedText(), QStringLiteral("irst line\nsec"));
+    ASSERT_EQ(available.size(), 1);
+    EXPECT_TRUE(available[0][0].toBool());
+    // The Edit menu calls the slot by name.
+    ASSERT_TRUE(QMetaObject::invokeMethod(&view, "copy"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("irst line\nsec"));
+
+    QTest::mouseDClick(&view, Qt::LeftButton, Qt::NoModifier, at(8, 1));
+    EXPECT_EQ(view.selectedText(), QStringLiteral("line"));
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(view.selectedText(), view.text());
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), view.text());
+
+    // A new text drops the selection.
+    view.setText(QStringLiteral("other"));
+    EXPECT_FALSE(view.hasSelectedText());
+    EXPECT_FALSE(available.back()[0].toBool());
+}
+
+} // namespace
+} // namespace kx57
