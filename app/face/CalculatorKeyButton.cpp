@@ -63,12 +63,17 @@ void CalculatorKeyButton::endTextEditing()
 void CalculatorKeyButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.scale(scale_, scale_);
-    painter.translate(sideMargin, topMargin);
-    const QString title = QString::fromStdString(key_.title);
-    const QRectF cap(0, 0, columnWidth, capHeight());
-    CalculatorKeyStyle(key_, active())
-        .paint(painter, cap, isDown(), title, Fonts::rounded(CalculatorView::fontSize(title, small_), QFont::DemiBold));
+    const bool lit = active();
+    const bool down = isDown();
+    cache_.paint(painter, *this, scale_, (lit ? 1 : 0) | (down ? 2 : 0), [&](QPainter& key) {
+        Backdrop::paintUnder(key, *this);
+        key.scale(scale_, scale_);
+        key.translate(sideMargin, topMargin);
+        const QString title = QString::fromStdString(key_.title);
+        const QRectF cap(0, 0, columnWidth, capHeight());
+        CalculatorKeyStyle(key_, lit)
+            .paint(key, cap, down, title, Fonts::rounded(CalculatorView::fontSize(title, small_), QFont::DemiBold));
+    });
 }
 
 } // namespace kx57

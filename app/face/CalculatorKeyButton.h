@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/face/PaintCache.h"
 #include "app/model/CalculatorKey.h"
 
 #include <QAbstractButton>
@@ -43,6 +44,9 @@ public:
     // Ends editing in whatever text view has focus.
     static void endTextEditing();
 
+    // The key's pictures, one per look (lit, held).
+    const PaintCache& paintCache() const { return cache_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -51,6 +55,7 @@ private:
     CalculatorKey key_;
     bool small_;
     qreal scale_ = 1;
+    PaintCache cache_;
 };
 
 } // namespace kx57

@@ -11,14 +11,17 @@
 #include "base/Unicode.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace kx57 {
 
@@ -70,12 +73,15 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        if (!face_->badgesShown())
+            return;
         QPainter painter(this);
-        face_->paintBadges(painter);
+        cache_.paint(painter, *this, face_->scale(), 0, [this](QPainter& badges) { face_->paintBadges(badges); });
     }
 
 private:
     CalculatorView* face_;
+    PaintCache cache_;
 };
 
 } // namespace
@@ -91,16 +97,40 @@ CalculatorView::CalculatorView(AppModel& model, QWidget* parent) : QWidget(paren
     for (const auto& row : Keys::rows())
         for (const CalculatorKey& key : row)
             keyView(key, false);
+    // Over the face, the screen, keys and pad paint every pixel of their
+    // pictures, which start from the face's own: the face needs no repaint
+    // under them.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        child->setAttribute(Qt::WA_OpaquePaintEvent);
     badges_ = new BadgeLayer(this);
     setAccessibleName(QStringLiteral("Calculator"));
     layoutFace();
     setScale(1);
-    connect(&model, &AppModel::changed, this, [this] {
+    shownShortcuts_ = model.shortcutsVisible();
+    shownSecond_ = model.second();
+    shownAlpha_ = model.alpha();
+    connect(&model, &AppModel::changed, this, &CalculatorView::follow);
+}
+
+void CalculatorView::follow()
+{
+    if (!model_)
+        return;
+    // Everything else the face draws is fixed; the screen follows on its own.
+    if (model_->shortcutsVisible() != shownShortcuts_) {
+        shownShortcuts_ = model_->shortcutsVisible();
         update();
         badges_->update();
-        for (CalculatorKeyButton* button : buttons_)
+    }
+    const auto relight = [this](bool lit, bool& shown, const char* title) {
+        if (lit == shown)
+            return;
+        shown = lit;
+        if (CalculatorKeyButton* button = keyButton(QString::fromLatin1(title)))
             button->update();
-    });
+    };
+    relight(model_->second(), shownSecond_, "2nd");
+    relight(model_->alpha(), shownAlpha_, "ALPHA");
 }
 
 QSize CalculatorView::sizeHint() const { return QSize(qRound(faceWidth * scale_), qRound(height_ * scale_)); }
@@ -244,6 +274,18 @@ void CalculatorView::setScale(qreal scale)
 void CalculatorView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    cache_.paint(painter, *this, scale_, surfaceLook(), [this](QPainter& surface) { paintSurface(surface); });
+}
+
+int CalculatorView::surfaceLook() const { return model_ && model_->shortcutsVisible() ? 1 : 0; }
+
+const QPixmap& CalculatorView::backdrop()
+{
+    return cache_.picture(*this, scale_, surfaceLook(), [this](QPainter& surface) { paintSurface(surface); });
+}
+
+void CalculatorView::paintSurface(QPainter& painter) const
+{
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.scale(scale_, scale_);
@@ -330,26 +372,135 @@ void CalculatorView::paintEvent(QPaintEvent*)
                      Qt::AlignLeft | Qt::AlignVCenter, text);
 }
 
+CalculatorView::BadgeLayout CalculatorView::badgeLayout(const CalculatorKey& key)
+{
+    BadgeLayout layout;
+    layout.prefix = CalculatorKeyButton::modifierPrefix();
+    layout.shortcut = QString::fromStdString(key.shortcut);
+    const QFont font = badgeFont();
+    // A key symbol (⌫, ↩) is squeezed into one narrow cell of the fixed-pitch
+    // font: it is drawn from the sans font, larger, so that it reads.
+    bool symbol = false;
+    for (const QChar c : layout.shortcut)
+        symbol = symbol || c.unicode() > 0x7f;
+    layout.prefixFont = font;
+    layout.shortcutFont = symbol ? Fonts::system(font.pixelSize() * symbolEnlargement, QFont::Bold) : font;
+    auto measure = [&layout] {
+        layout.prefixWidth = QFontMetricsF(layout.prefixFont).horizontalAdvance(layout.prefix);
+        // Symbols in a fixed-pitch font may reach past their advance.
+        const QFontMetricsF shortcut(layout.shortcutFont);
+        return layout.prefixWidth + std::max(shortcut.horizontalAdvance(layout.shortcut),
+                                             shortcut.tightBoundingRect(layout.shortcut).right());
+    };
+    // The badge is never wider than its key.
+    const double room = CalculatorKeyButton::columnWidth - 2 * badgePaddingX;
+    const double natural = measure();
+    if (natural > room) {
+        const double factor = room / natural;
+        layout.prefixFont.setPixelSize(std::max(1, int(layout.prefixFont.pixelSize() * factor)));
+        layout.shortcutFont.setPixelSize(std::max(1, int(layout.shortcutFont.pixelSize() * factor)));
+    }
+    const double width = measure();
+    layout.size = QSizeF(width + 2 * badgePaddingX, QFontMetricsF(font).height() + 6);
+    return layout;
+}
+
+bool CalculatorView::badgesShown() const { return model_ && model_->shortcutsVisible(); }
+
+namespace {
+
+// Three box blurs of the alpha channel in each direction: close to a
+// Gaussian blur with standard deviation `sigma`.
+void blurAlpha(QImage& image, double sigma)
+{
+    const int box = std::max(1, int(std::lround(std::sqrt(12 * sigma * sigma / 3 + 1))));
+    const int half = box / 2;
+    const int w = image.width();
+    const int h = image.height();
+    std::vector<int> line;
+    auto pass = [&](int count, int length, auto at) {
+        line.assign(std::size_t(length), 0);
+        for (int i = 0; i < count; ++i) {
+            for (int j = 0; j < length; ++j)
+                line[std::size_t(j)] = *at(i, j);
+            int sum = 0;
+            for (int j = 0; j <= half && j < length; ++j)
+                sum += line[std::size_t(j)];
+            for (int j = 0; j < length; ++j) {
+                *at(i, j) = uchar(sum / (2 * half + 1));
+                const int in = j + half + 1;
+                const int out = j - half;
+                sum += (in < length ? line[std::size_t(in)] : 0) - (out >= 0 ? line[std::size_t(out)] : 0);
+            }
+        }
+    };
+    for (int round = 0; round < 3; ++round) {
+        pass(h, w, [&](int y, int x) { return image.scanLine(y) + x; });
+        pass(w, h, [&](int x, int y) { return image.scanLine(y) + x; });
+    }
+}
+
+} // namespace
+
+QRectF CalculatorView::shadowBox(const QRectF& face)
+{
+    const double scale = face.width() / faceWidth;
+    return face.adjusted(-shadowReach * scale, (18 - shadowReach) * scale, shadowReach * scale,
+                         (18 + shadowReach) * scale);
+}
+
+void CalculatorView::paintShadow(QPainter& painter, const QRectF& face, double naturalHeight)
+{
+    // Made once, at full size, with room for the blur on every side.
+    static QImage shadow;
+    static double madeFor = 0;
+    if (shadow.isNull() || madeFor != naturalHeight) {
+        madeFor = naturalHeight;
+        const QSize size(int(std::ceil(faceWidth + 2 * shadowReach)), int(std::ceil(naturalHeight + 2 * shadowReach)));
+        QImage mask(size, QImage::Format_Alpha8);
+        mask.fill(0);
+        {
+            QPainter shape(&mask);
+            shape.setRenderHint(QPainter::Antialiasing, true);
+            QPainterPath body;
+            body.addRoundedRect(QRectF(shadowReach, shadowReach, faceWidth, naturalHeight), 34, 34);
+            shape.fillPath(body, Qt::black);
+        }
+        blurAlpha(mask, 10); // a blur radius of 20
+        shadow = mask.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    const QRectF target(shadowBox(face).topLeft(), QSizeF(shadow.size()) * (face.width() / faceWidth));
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.setOpacity(0.23);
+    painter.drawImage(target, shadow);
+    painter.restore();
+}
+
 void CalculatorView::paintBadges(QPainter& painter) const
 {
-    if (!model_ || !model_->shortcutsVisible())
+    if (!badgesShown())
         return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.scale(scale_, scale_);
-    const QFont font = badgeFont();
-    const QFontMetricsF metrics(font);
-    painter.setFont(font);
     for (const Column& column : columns_) {
-        const QString text = CalculatorKeyButton::badgeText(column.button->key());
-        const QSizeF size(metrics.horizontalAdvance(text) + 9, metrics.height() + 6);
+        const BadgeLayout layout = badgeLayout(column.button->key());
         // Top-right corner 3 points right of and 14 above the cap's.
-        const QRectF rect(column.cap.right() + 3 - size.width(), column.cap.top() - 14, size.width(), size.height());
+        const QRectF rect(column.cap.right() + 3 - layout.size.width(), column.cap.top() - 14, layout.size.width(),
+                          layout.size.height());
         QPainterPath badge;
         badge.addRoundedRect(rect, 4.5, 4.5);
         painter.fillPath(badge, QColor(246, 231, 170));
         painter.setPen(Palette::ink());
-        painter.drawText(rect, Qt::AlignCenter, text);
+        const QRectF inner = rect.adjusted(badgePaddingX, 0, -badgePaddingX, 0);
+        painter.setFont(layout.prefixFont);
+        painter.drawText(QRectF(inner.left(), inner.top(), layout.prefixWidth, inner.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, layout.prefix);
+        painter.setFont(layout.shortcutFont);
+        painter.drawText(QRectF(inner.left() + layout.prefixWidth, inner.top(), inner.width() - layout.prefixWidth,
+                                inner.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, layout.shortcut);
     }
     DirectionPad::paintBadge(painter, padRect_.center() + QPointF(0, 40));
     painter.restore();

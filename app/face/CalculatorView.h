@@ -1,7 +1,9 @@
 #pragma once
 
+#include "app/face/PaintCache.h"
 #include "app/model/CalculatorKey.h"
 
+#include <QFont>
 #include <QPointer>
 #include <QRectF>
 #include <QString>
@@ -21,7 +23,7 @@ class LCDView;
 // hint, 390 points wide. Every key presses the model's key; the face keeps no
 // state and redraws from the model. It can be drawn at a uniform scale
 // (setScale), which the window uses when it is too small for the face.
-class CalculatorView : public QWidget {
+class CalculatorView : public QWidget, public Backdrop {
     Q_OBJECT
 
 public:
@@ -42,6 +44,16 @@ public:
     void setScale(qreal scale);
     qreal scale() const { return scale_; }
 
+    // The face's drop shadow: black at 23 %, blurred by 20 points, 18 points
+    // down, for a face drawn in `face` (at any scale). It reaches beyond the
+    // face, so the view holding the face paints it, behind its children.
+    static void paintShadow(QPainter& painter, const QRectF& face, double naturalHeight);
+    // Where that shadow falls for a face drawn in `face`.
+    static QRectF shadowBox(const QRectF& face);
+    // How far the shadow reaches beyond the face's sides (the shadow's offset
+    // aside), in points.
+    static constexpr double shadowReach = 30;
+
     // The hint under the keys.
     QString hintText() const;
 
@@ -55,6 +67,24 @@ public:
 
     // The shortcut badges of every key and of the pad, over everything else.
     void paintBadges(QPainter& painter) const;
+    bool badgesShown() const;
+
+    // How a key's shortcut badge is set: the modifier, then the shortcut,
+    // each in its font, in a badge of `size` points.
+    struct BadgeLayout {
+        QString prefix, shortcut;
+        QFont prefixFont, shortcutFont;
+        double prefixWidth = 0;
+        QSizeF size;
+    };
+    static BadgeLayout badgeLayout(const CalculatorKey& key);
+    static constexpr double badgePaddingX = 4.5;
+    static constexpr double symbolEnlargement = 1.25;
+
+    // The face's own surface (body, brand, bezel, key labels, hint), one
+    // picture per hint text.
+    const PaintCache& paintCache() const { return cache_; }
+    const QPixmap& backdrop() override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -70,6 +100,10 @@ private:
     // One key column: the label line above the cap button.
     CalculatorKeyButton* keyView(const CalculatorKey& key, bool small);
     void layoutFace();
+    void paintSurface(QPainter& painter) const;
+    int surfaceLook() const;
+    // Repaints what a model change altered: the lit keys, the hint, the badges.
+    void follow();
 
     QPointer<AppModel> model_;
     LCDView* lcd_ = nullptr;
@@ -80,6 +114,10 @@ private:
     QRectF brand_, bezel_, padRect_, hint_;
     double height_ = nominalHeight;
     qreal scale_ = 1;
+    PaintCache cache_;
+    bool shownShortcuts_ = false;
+    bool shownSecond_ = false;
+    bool shownAlpha_ = false;
 };
 
 } // namespace kx57

@@ -51,8 +51,8 @@ DirectionPad::DirectionPad(AppModel& model, QWidget* parent) : QWidget(parent), 
     left_ = arrow(QStringLiteral("left"), "arrowtriangle.left.fill");
     right_ = arrow(QStringLiteral("right"), "arrowtriangle.right.fill");
     down_ = arrow(QStringLiteral("down"), "arrowtriangle.down.fill");
+    // The discs show nothing of the model; the face draws the pad's badge.
     setScale(1);
-    connect(&model, &AppModel::changed, this, qOverload<>(&QWidget::update));
 }
 
 QAbstractButton* DirectionPad::arrow(const QString& direction, const char* symbol)
@@ -120,6 +120,14 @@ void DirectionPad::paintBadge(QPainter& painter, const QPointF& centre)
 void DirectionPad::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    cache_.paint(painter, *this, scale_, 0, [this](QPainter& discs) {
+        Backdrop::paintUnder(discs, *this);
+        paintDiscs(discs);
+    });
+}
+
+void DirectionPad::paintDiscs(QPainter& painter) const
+{
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.scale(scale_, scale_);
     const QRectF outer(0, 0, diameter, diameter);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/face/PaintCache.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -40,10 +42,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void paintDiscs(QPainter& painter) const;
     void place();
 
     QPointer<AppModel> model_;
     qreal scale_ = 1;
+    PaintCache cache_;
     QAbstractButton* up_ = nullptr;
     QAbstractButton* left_ = nullptr;
     QAbstractButton* right_ = nullptr;

@@ -337,22 +337,25 @@ QStringList LCDView::pageTexts() const
 void LCDView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.scale(scale_, scale_);
     const double w = width() / scale_;
     const double h = height() / scale_;
     QPainterPath shape;
     shape.addRoundedRect(QRectF(0, 0, w, h), 4, 4);
+    // The screen and its grain stay the same from frame to frame.
+    background_.paint(painter, *this, scale_, 0, [&](QPainter& screen) {
+        Backdrop::paintUnder(screen, *this);
+        screen.setRenderHint(QPainter::Antialiasing, true);
+        screen.scale(scale_, scale_);
+        screen.setClipPath(shape);
+        screen.fillRect(QRectF(0, 0, w, h), Palette::lcd());
+        screen.setRenderHint(QPainter::Antialiasing, false);
+        screen.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.025f), 0.5));
+        for (double x = 0; x < w; x += 3)
+            screen.drawLine(QPointF(x, 0), QPointF(x, h));
+    });
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.scale(scale_, scale_);
     painter.setClipPath(shape);
-    painter.fillRect(QRectF(0, 0, w, h), Palette::lcd());
-
-    // Grain.
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.025f), 0.5));
-    for (double x = 0; x < w; x += 3)
-        painter.drawLine(QPointF(x, 0), QPointF(x, h));
-    painter.restore();
 
     if (!model_ || !model_->poweredOn())
         return;

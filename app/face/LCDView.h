@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/face/LCDText.h"
+#include "app/face/PaintCache.h"
 #include "core/engine/AngleMode.h"
 
 #include <QPointer>
@@ -74,6 +75,7 @@ private:
     BasicLCDView* program_ = nullptr;
     double scroll_ = 0;     // variables page, transient
     int pressed_ = -1;      // item under a press
+    PaintCache background_;
 };
 
 } // namespace kx57

@@ -264,13 +264,19 @@ void GraphStudioView::refresh()
         if (row.enabled->isChecked() != function.enabled)
             row.enabled->setChecked(function.enabled);
         // The row's frame has a style sheet, which overrides palettes below it.
+        // Set only when it changes: restyling the rows on every model change
+        // (each keystroke, each trace step) costs more than the change.
         const QString tint = colour.name();
-        row.enabled->setStyleSheet(
+        const QString box =
             QString("QCheckBox::indicator { width: 12px; height: 12px; border: 1px solid %1; border-radius: 3px;"
                     " background: white; }"
                     "QCheckBox::indicator:checked { background: %1; }")
-                .arg(tint));
-        row.label->setStyleSheet(QString("color: %1;").arg(tint));
+                .arg(tint);
+        if (row.enabled->styleSheet() != box)
+            row.enabled->setStyleSheet(box);
+        const QString ink = QString("color: %1;").arg(tint);
+        if (row.label->styleSheet() != ink)
+            row.label->setStyleSheet(ink);
         const QString expression = QString::fromStdString(function.expression);
         if (row.expression->text() != expression)
             row.expression->setText(expression);

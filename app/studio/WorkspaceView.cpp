@@ -4,6 +4,7 @@
 
 #include "app/face/CalculatorView.h"
 #include "app/face/Fonts.h"
+#include "app/face/PaintCache.h"
 #include "app/face/Palette.h"
 #include "app/face/SectionEyebrow.h"
 #include "app/face/Styling.h"
@@ -21,6 +22,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QResizeEvent>
 #include <QTimer>
 #include <QToolButton>
@@ -198,6 +200,38 @@ private:
     QWidget* column_ = nullptr;
 };
 
+// The calculator column: header, face area and footer, with the face's drop
+// shadow painted behind them all, since it reaches past the face area.
+class CalculatorColumn : public QWidget {
+public:
+    using QWidget::QWidget;
+    CalculatorView* face = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!face || !face->isVisible())
+            return;
+        QPainter painter(this);
+        // The face hides the shadow but at its rounded corners and its
+        // antialiased rim.
+        const QRect body = QRect(face->mapTo(this, QPoint(0, 0)), face->size()).adjusted(1, 1, -1, -1);
+        const int corner = int(std::ceil(34 * face->scale()));
+        QRegion visible(rect());
+        visible -= QRegion(body.adjusted(0, corner, 0, -corner)) + QRegion(body.adjusted(corner, 0, -corner, 0));
+        painter.setClipRegion(visible);
+        // Only the shadow's own box is kept, whatever the column's size.
+        const QRectF faceRect(face->mapTo(this, QPoint(0, 0)), QSizeF(face->size()));
+        const QRect box = CalculatorView::shadowBox(faceRect).toAlignedRect();
+        shadow_.paint(painter, *this, box, face->scale(), 0, [this, faceRect](QPainter& shadow) {
+            CalculatorView::paintShadow(shadow, faceRect, face->naturalHeight());
+        });
+    }
+
+private:
+    PaintCache shadow_;
+};
+
 } // namespace
 
 // Lies over the studio column while it fades: paper at the opacity the
@@ -324,7 +358,7 @@ QWidget* WorkspaceView::makeTabView(StudioTab tab, AppModel& model, QWidget* par
 
 QWidget* WorkspaceView::makeCalculatorColumn()
 {
-    auto* column = new QWidget(this);
+    auto* column = new CalculatorColumn(this);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -354,7 +388,8 @@ QWidget* WorkspaceView::makeCalculatorColumn()
     toggle_ = toggle;
     layout->addWidget(header);
 
-    layout->addWidget(new FaceArea(new CalculatorView(model_), column), 1);
+    column->face = new CalculatorView(model_);
+    layout->addWidget(new FaceArea(column->face, column), 1);
 
     auto* footer = new QWidget(column);
     footer->setFixedHeight(29);
@@ -567,6 +602,9 @@ void WorkspaceView::startColumnTransition(bool studio)
 void WorkspaceView::showTab(StudioTab tab)
 {
     shownTab_ = tab;
+    // The old view goes and the new one comes in one paint, laid out first.
+    const bool painting = contentHost_->updatesEnabled();
+    contentHost_->setUpdatesEnabled(false);
     if (content_) {
         content_->hide();
         content_->deleteLater();
@@ -575,6 +613,8 @@ void WorkspaceView::showTab(StudioTab tab)
     content_ = makeTabView(tab, model_, contentHost_);
     contentHost_->layout()->addWidget(content_);
     content_->show();
+    contentHost_->layout()->activate();
+    contentHost_->setUpdatesEnabled(painting);
 }
 
 void WorkspaceView::showEvent(QShowEvent* event)

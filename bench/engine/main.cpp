@@ -1,7 +1,12 @@
 // Expression engine speed: each typical line parsed and evaluated from text,
-// and the plot sampler; with muparser installed, the same lines through
-// muparser's SetExpr + Eval, with the ratio printed at the end.
+// a compiled line evaluated over many x, and the plot sampler. Beside them
+// the same work in plain C++ and, with muparser installed, through muparser
+// (SetExpr + Eval for a line from text; Eval alone once compiled; the
+// sampler's own loop with muparser evaluating). The table at the end gives
+// the medians side by side.
 #include "core/engine/ExpressionEngine.h"
+#include "core/engine/ExpressionLexer.h"
+#include "core/engine/ExpressionProgram.h"
 #include "core/engine/GraphSampler.h"
 
 #include <benchmark/benchmark.h>
@@ -10,10 +15,13 @@
 #include <muParser.h>
 #endif
 
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace kx57;
@@ -63,13 +71,104 @@ void evaluateLine(benchmark::State& state, const Line& line)
         benchmark::DoNotOptimize(engine.evaluate(line.text, table(), line.mode));
 }
 
+// Functions of X, compiled once and evaluated at many x.
+struct Curve {
+    std::string name;
+    std::string text;
+    std::string muparser;
+    double (*native)(double);
+};
+
+const std::vector<Curve>& curves()
+{
+    static const std::vector<Curve> all{
+        {"sin(X)+0.1X^2", "sin(X)+0.1X^2", "sin(X)+0.1*X^2", [](double x) { return std::sin(x) + 0.1 * std::pow(x, 2); }},
+        {"polynomial", "X^3-2X^2+3X-4", "X^3-2*X^2+3*X-4",
+         [](double x) { return std::pow(x, 3) - 2 * std::pow(x, 2) + 3 * x - 4; }},
+        {"nested_functions", "sqrt(abs(sin(X)cos(X)))+ln(1+X^2)", "sqrt(abs(sin(X)*cos(X)))+ln(1+X^2)",
+         [](double x) { return std::sqrt(std::fabs(std::sin(x) * std::cos(x))) + std::log(1 + std::pow(x, 2)); }},
+    };
+    return all;
+}
+
+// The x of each evaluation cycles through the graph's range.
+constexpr std::size_t xCount = 1024;
+const std::array<double, xCount>& xs()
+{
+    static const std::array<double, xCount> values = [] {
+        std::array<double, xCount> v{};
+        for (std::size_t i = 0; i < xCount; ++i)
+            v[i] = -10 + 20 * (static_cast<double>(i) / (xCount - 1));
+        return v;
+    }();
+    return values;
+}
+
+// Evaluations per run of `evaluate`, reported per evaluation.
+template <class Evaluate>
+void overXs(benchmark::State& state, double& x, Evaluate&& evaluate)
+{
+    const auto& values = xs();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        x = values[i++ % xCount];
+        benchmark::DoNotOptimize(evaluate());
+    }
+}
+
+void compiledCurve(benchmark::State& state, const Curve& curve)
+{
+    using namespace expression;
+    double x = 0;
+    const LexedExpression lexed = ExpressionLexer::scan(curve.text);
+    const ExpressionProgram program = ExpressionProgram::compile(lexed, ExpressionScope{&table(), &x});
+    std::vector<double> stack(program.stackSize() + 1);
+    overXs(state, x, [&] {
+        double y = 0;
+        program.run(AngleMode::radians, stack.data(), y);
+        return y;
+    });
+}
+
+void nativeCurve(benchmark::State& state, const Curve& curve)
+{
+    double x = 0;
+    overXs(state, x, [&] { return curve.native(x); });
+}
+
 const GraphWindow sampleWindow{-10, 10, -10, 10};
-const char* sampleExpression = "sin(X)+0.1X^2";
+constexpr int sampleCount = 600;
+const Curve& sampleCurve() { return curves()[0]; }
+
+// Evaluations one sampling of the graph makes, counted through `trace`.
+int sampleEvaluations()
+{
+    int evaluations = 0;
+    GraphSampler::trace(sampleWindow, sampleCount, [&](double x, double& y) {
+        ++evaluations;
+        y = sampleCurve().native(x);
+        return std::isfinite(y);
+    });
+    return evaluations;
+}
 
 void sample600(benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(GraphSampler::sample(sampleExpression, sampleWindow, table(), AngleMode::radians, 600));
+        benchmark::DoNotOptimize(
+            GraphSampler::sample(sampleCurve().text, sampleWindow, table(), AngleMode::radians, sampleCount));
+    state.counters["evaluations"] = sampleEvaluations();
+}
+
+void native600(benchmark::State& state)
+{
+    const auto native = sampleCurve().native;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(GraphSampler::trace(sampleWindow, sampleCount, [&](double x, double& y) {
+            y = native(x);
+            return std::isfinite(y);
+        }));
+    state.counters["evaluations"] = sampleEvaluations();
 }
 
 #ifdef KX57_HAVE_MUPARSER
@@ -84,22 +183,34 @@ void muparserLine(benchmark::State& state, const Line& line)
     }
 }
 
-void muparser600(benchmark::State& state, bool reparse)
+void muparserCurve(benchmark::State& state, const Curve& curve)
 {
     double x = 0;
     mu::Parser parser;
     parser.DefineVar("X", &x);
-    parser.SetExpr("sin(X)+0.1*X^2");
-    for (auto _ : state) {
-        double total = 0;
-        for (int i = 0; i < 600; ++i) {
-            x = -10 + 20 * (i / 599.0);
-            if (reparse)
-                parser.SetExpr("sin(X)+0.1*X^2");
-            total += parser.Eval();
-        }
-        benchmark::DoNotOptimize(total);
-    }
+    parser.SetExpr(curve.muparser);
+    overXs(state, x, [&] { return parser.Eval(); });
+}
+
+// The sampler's loop with muparser evaluating: the same evaluations and the
+// same segments.
+void muparser600(benchmark::State& state)
+{
+    double x = 0;
+    mu::Parser parser;
+    parser.DefineVar("X", &x);
+    parser.SetExpr(sampleCurve().muparser);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(GraphSampler::trace(sampleWindow, sampleCount, [&](double at, double& y) {
+            x = at;
+            try {
+                y = parser.Eval();
+            } catch (const mu::Parser::exception_type&) {
+                return false;
+            }
+            return std::isfinite(y);
+        }));
+    state.counters["evaluations"] = sampleEvaluations();
 }
 #endif
 
@@ -109,15 +220,38 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                nanoseconds[run.benchmark_name()]
+        for (const Run& run : runs) {
+            // With --benchmark_repetitions the median stands for the row.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (median || (run.run_type == Run::RT_Iteration && run.repetitions <= 1))
+                nanoseconds[run.run_name.str()]
                     = run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        }
     }
     std::map<std::string, double> nanoseconds;
 };
 
 } // namespace
+
+void printRow(const std::map<std::string, double>& ns, const std::string& label, const std::string& own,
+              const std::string& native, const std::string& muparser, double scale)
+{
+    const auto find = [&](const std::string& name) {
+        const auto it = ns.find(name);
+        return it == ns.end() ? -1.0 : it->second / scale;
+    };
+    const double k = find(own), n = find(native), m = find(muparser);
+    if (k < 0)
+        return;
+    std::printf("%-34s %10.1f", label.c_str(), k);
+    for (const double other : {n, m}) {
+        if (other < 0)
+            std::printf(" %10s %8s", "-", "-");
+        else
+            std::printf(" %10.1f %7.2fx", other, k / other);
+    }
+    std::printf("\n");
+}
 
 int main(int argc, char** argv)
 {
@@ -127,36 +261,56 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("muparser/" + line.name).c_str(), muparserLine, line);
 #endif
     }
-    benchmark::RegisterBenchmark("sample600/sin(X)+0.1X^2", sample600)->Unit(benchmark::kMicrosecond);
+    for (const Curve& curve : curves()) {
+        benchmark::RegisterBenchmark(("compiled/" + curve.name).c_str(), compiledCurve, curve);
+        benchmark::RegisterBenchmark(("native/" + curve.name).c_str(), nativeCurve, curve);
 #ifdef KX57_HAVE_MUPARSER
-    benchmark::RegisterBenchmark("muparser600/precompiled", muparser600, false)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("muparser600/reparsed", muparser600, true)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("muparser_compiled/" + curve.name).c_str(), muparserCurve, curve);
 #endif
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    }
+    benchmark::RegisterBenchmark("sample600/kx57", sample600)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("sample600/native", native600)->Unit(benchmark::kMicrosecond);
+#ifdef KX57_HAVE_MUPARSER
+    benchmark::RegisterBenchmark("sample600/muparser", muparser600)->Unit(benchmark::kMicrosecond);
+#endif
+    // The machine is shared: unless told otherwise, every row is run ten
+    // times in random order against the others, and the table takes medians.
+    std::vector<char*> args(argv, argv + argc);
+    const auto given = [&](std::string_view flag) {
+        for (int i = 1; i < argc; ++i)
+            if (std::string_view(argv[i]).starts_with(flag))
+                return true;
+        return false;
+    };
+    std::string repetitions = "--benchmark_repetitions=10", interleaving = "--benchmark_enable_random_interleaving=true",
+                aggregates = "--benchmark_report_aggregates_only=true";
+    if (!given("--benchmark_repetitions")) {
+        args.push_back(repetitions.data());
+        if (!given("--benchmark_enable_random_interleaving"))
+            args.push_back(interleaving.data());
+        if (!given("--benchmark_report_aggregates_only"))
+            args.push_back(aggregates.data());
+    }
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
+    // ratio = KX57 time / the other's time: at or below 1.00 is as fast or faster.
     const auto& ns = reporter.nanoseconds;
-    std::printf("\n%-26s %14s %14s %10s\n", "line", "kx57 ns", "muparser ns", "ratio");
-    for (const Line& line : lines()) {
-        const auto own = ns.find("evaluate/" + line.name);
-        if (own == ns.end())
-            continue;
-        const auto other = ns.find("muparser/" + line.name);
-        if (other == ns.end())
-            std::printf("%-26s %14.1f %14s %10s\n", line.name.c_str(), own->second, "-", "-");
-        else
-            std::printf("%-26s %14.1f %14.1f %9.1fx\n", line.name.c_str(), own->second, other->second,
-                        other->second / own->second);
-    }
-    if (const auto own = ns.find("sample600/sin(X)+0.1X^2"); own != ns.end()) {
-        std::printf("%-26s %14.1f", "sample600", own->second);
-        if (const auto other = ns.find("muparser600/precompiled"); other != ns.end())
-            std::printf(" %14.1f %9.2fx (muparser precompiled)", other->second, other->second / own->second);
-        std::printf("\n");
-    }
+    std::printf("\n%-34s %10s %10s %8s %10s %8s\n", "row (parse+evaluate: ns)", "kx57", "native", "ratio",
+                "muparser", "ratio");
+    for (const Line& line : lines())
+        printRow(ns, line.name, "evaluate/" + line.name, "", "muparser/" + line.name, 1);
+    std::printf("%-34s\n", "one compiled evaluation (ns)");
+    for (const Curve& curve : curves())
+        printRow(ns, curve.name, "compiled/" + curve.name, "native/" + curve.name, "muparser_compiled/" + curve.name,
+                 1);
+    std::printf("%-34s\n", "graph of sin(X)+0.1X^2 (us)");
+    printRow(ns, std::to_string(sampleCount) + " samples, " + std::to_string(sampleEvaluations()) + " evaluations",
+             "sample600/kx57", "sample600/native", "sample600/muparser", 1000);
     return 0;
 }

@@ -35,8 +35,6 @@ CalculatorError errorFor(Fault fault)
 
 namespace ExpressionFunctions {
 
-namespace {
-
 // Degree-mode sine and cosine are exact at the quarter turns.
 double degreeSine(double h)
 {
@@ -75,6 +73,8 @@ Fault tangent(double x, AngleMode angleMode, double& result)
     return Fault::none;
 }
 
+namespace {
+
 const std::array<double, 171>& factorials()
 {
     static const std::array<double, 171> table = [] {
@@ -94,49 +94,12 @@ const std::array<double, 171>& factorials()
 
 double factorial(int n) { return factorials()[static_cast<std::size_t>(n)]; }
 
-Fault apply(FunctionId function, double x, AngleMode angleMode, double& result)
+Fault detail::generalPower(double base, int exponent, double& result)
 {
-    const bool degrees = angleMode == AngleMode::degrees;
-    double y = 0;
-    switch (function) {
-    case FunctionId::sin: y = degrees ? degreeSine(std::fmod(x, 360.0)) : std::sin(x); break;
-    case FunctionId::cos: y = degrees ? degreeCosine(std::fmod(x, 360.0)) : std::cos(x); break;
-    case FunctionId::tan:
-        if (const Fault fault = tangent(x, angleMode, y); fault != Fault::none)
-            return fault;
-        break;
-    case FunctionId::asin: y = degrees ? std::asin(x) * radiansToDegrees : std::asin(x); break;
-    case FunctionId::acos: y = degrees ? std::acos(x) * radiansToDegrees : std::acos(x); break;
-    case FunctionId::atan: y = degrees ? std::atan(x) * radiansToDegrees : std::atan(x); break;
-    case FunctionId::sinh: y = std::sinh(x); break;
-    case FunctionId::cosh: y = std::cosh(x); break;
-    case FunctionId::tanh: y = std::tanh(x); break;
-    case FunctionId::sqrt: y = std::sqrt(x); break;
-    case FunctionId::cbrt: y = std::cbrt(x); break;
-    case FunctionId::abs: y = std::fabs(x); break;
-    case FunctionId::log:
-        y = std::log10(x);
-        if (!(x > 0))
-            return Fault::logarithmDomain;
-        break;
-    case FunctionId::ln:
-        y = std::log(x);
-        if (!(x > 0))
-            return Fault::logarithmDomain;
-        break;
-    case FunctionId::exp: y = std::exp(x); break;
-    case FunctionId::floor: y = std::floor(x); break;
-    case FunctionId::ceil: y = std::ceil(x); break;
-    case FunctionId::int_: y = std::trunc(x); break;
-    case FunctionId::round: y = std::round(x); break;
-    case FunctionId::min:
-    case FunctionId::max:
-    case FunctionId::ncr:
-    case FunctionId::npr: y = x; break; // handled by the caller
-    }
-    if (const Fault fault = finish(y); fault != Fault::none)
+    const double value = std::pow(base, static_cast<double>(exponent));
+    if (const Fault fault = checkFinite(value); fault != Fault::none)
         return fault;
-    result = y;
+    result = value;
     return Fault::none;
 }
 

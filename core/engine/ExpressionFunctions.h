@@ -6,6 +6,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -63,18 +65,21 @@ enum class Fault : std::uint8_t {
 
 CalculatorError errorFor(Fault fault);
 
+// NaN and infinities become faults; a zero keeps its sign.
+inline Fault checkFinite(double value)
+{
+    if (std::fabs(value) <= std::numeric_limits<double>::max()) [[likely]]
+        return Fault::none;
+    return std::isnan(value) ? Fault::noRealResult : Fault::overflow;
+}
+
 // NaN and infinities become faults, negative zero becomes zero.
 inline Fault finish(double& value)
 {
-    if (std::isfinite(value) && value != 0) [[likely]]
-        return Fault::none;
-    if (std::isnan(value))
-        return Fault::noRealResult;
-    if (std::isinf(value))
-        return Fault::overflow;
+    const Fault fault = checkFinite(value);
     if (value == 0)
         value = 0;
-    return Fault::none;
+    return fault;
 }
 
 namespace ExpressionFunctions {
@@ -85,8 +90,127 @@ constexpr double tangentThreshold = 1e-14;
 constexpr double permutationLimit = 10000;
 constexpr double largestFactorial = 170;
 
-// A one-argument function (not min, max, ncr, npr) of x; the result is finished.
-Fault apply(FunctionId function, double x, AngleMode angleMode, double& result);
+double degreeSine(double h);
+double degreeCosine(double h);
+Fault tangent(double x, AngleMode angleMode, double& result);
+
+// A one-argument function (not min, max, ncr, npr) of x. The result is
+// finite, but a zero may be negative.
+[[gnu::always_inline]] inline Fault apply(FunctionId function, double x, AngleMode angleMode, double& result)
+{
+    const bool degrees = angleMode == AngleMode::degrees;
+    double y = 0;
+    switch (function) {
+    case FunctionId::sin: y = degrees ? degreeSine(std::fmod(x, 360.0)) : std::sin(x); break;
+    case FunctionId::cos: y = degrees ? degreeCosine(std::fmod(x, 360.0)) : std::cos(x); break;
+    case FunctionId::tan:
+        if (const Fault fault = tangent(x, angleMode, y); fault != Fault::none)
+            return fault;
+        break;
+    case FunctionId::asin: y = degrees ? std::asin(x) * radiansToDegrees : std::asin(x); break;
+    case FunctionId::acos: y = degrees ? std::acos(x) * radiansToDegrees : std::acos(x); break;
+    case FunctionId::atan: y = degrees ? std::atan(x) * radiansToDegrees : std::atan(x); break;
+    case FunctionId::sinh: y = std::sinh(x); break;
+    case FunctionId::cosh: y = std::cosh(x); break;
+    case FunctionId::tanh: y = std::tanh(x); break;
+    case FunctionId::sqrt: y = std::sqrt(x); break;
+    case FunctionId::cbrt: y = std::cbrt(x); break;
+    case FunctionId::abs: y = std::fabs(x); break;
+    case FunctionId::log:
+        y = std::log10(x);
+        if (!(x > 0))
+            return Fault::logarithmDomain;
+        break;
+    case FunctionId::ln:
+        y = std::log(x);
+        if (!(x > 0))
+            return Fault::logarithmDomain;
+        break;
+    case FunctionId::exp: y = std::exp(x); break;
+    case FunctionId::floor: y = std::floor(x); break;
+    case FunctionId::ceil: y = std::ceil(x); break;
+    case FunctionId::int_: y = std::trunc(x); break;
+    case FunctionId::round: y = std::round(x); break;
+    case FunctionId::min:
+    case FunctionId::max:
+    case FunctionId::ncr:
+    case FunctionId::npr: y = x; break; // handled by the caller
+    }
+    // The others give a finite value for every finite x they accept.
+    const bool mayLeaveTheReals = function == FunctionId::asin || function == FunctionId::acos
+        || function == FunctionId::sinh || function == FunctionId::cosh || function == FunctionId::sqrt
+        || function == FunctionId::exp;
+    if (mayLeaveTheReals)
+        if (const Fault fault = checkFinite(y); fault != Fault::none)
+            return fault;
+    result = y;
+    return Fault::none;
+}
+
+// Exponents that integerPower() takes.
+constexpr int smallestIntegerPower = 2;
+constexpr int largestIntegerPower = 8;
+
+namespace detail {
+
+// The exact a·b is p + productError(a, b, p) for p = a·b rounded, when the
+// product is far from overflow and underflow.
+inline double productError(double a, double b, double p) { return std::fma(a, b, -p); }
+
+// pow(base, exponent) checked.
+Fault generalPower(double base, int exponent, double& result);
+
+} // namespace detail
+
+// pow(base, exponent) checked (the result is finite; a zero may be negative),
+// for a whole exponent from smallestIntegerPower to largestIntegerPower,
+// giving the very double the library's pow gives.
+//
+// A plain x·x is not enough: pow is not correctly rounded, and differs from
+// x·x for about one x in a thousand. glibc bounds its error by 0.509 ulp plus
+// a part that grows with |log result|, below 0.516 ulp for results between
+// 2^-128 and 2^128. So the power is formed by multiplication to twice double
+// precision, which tells how far the exact value lies from the nearest
+// double; within 0.46 ulp of it that double is what pow returns, as any
+// other is at least 0.54 ulp away. Elsewhere (near a rounding midpoint,
+// beyond that range, at a power of two) pow itself is called.
+//
+// powerByMultiplication() leaves the power formed by multiplication in
+// `result` and tells whether it is pow's double, without a branch;
+// integerPower() calls pow where it is not.
+inline bool powerByMultiplication(double base, int exponent, double& result)
+{
+    double high = base * base;
+    double low = detail::productError(base, base, high);
+    for (int k = 2; k < exponent; ++k) {
+        const double p = high * base;
+        low = low * base + detail::productError(high, base, p);
+        high = p;
+    }
+    const double rounded = exponent == 2 ? high : high + low; // x·x is already the nearest double
+    const double remainder = low - (rounded - high);
+    std::uint64_t bits;
+    std::memcpy(&bits, &rounded, sizeof bits);
+    constexpr std::uint64_t exponentMask = 0x7ffull << 52, mantissaMask = (1ull << 52) - 1;
+    constexpr std::uint64_t lowest = (1023ull - 128) << 52, highest = (1023ull + 128) << 52;
+    const std::uint64_t exponentBits = bits & exponentMask;
+    const std::uint64_t ulpBits = exponentBits - (52ull << 52); // meaningful only within the range
+    double ulp;
+    std::memcpy(&ulp, &ulpBits, sizeof ulp);
+    result = rounded;
+    return (exponentBits >= lowest) & (exponentBits < highest) & ((bits & mantissaMask) != 0)
+        & (std::fabs(remainder) <= 0.46 * ulp);
+}
+
+inline Fault integerPower(double base, int exponent, double& result)
+{
+    double value;
+    if (powerByMultiplication(base, exponent, value)) [[likely]] {
+        result = value;
+        return Fault::none;
+    }
+    return detail::generalPower(base, exponent, result);
+}
 
 // n nCr r when `combination`, else n nPr r.
 Fault permutation(double n, double r, bool combination, double& result);

@@ -2,6 +2,7 @@
 
 #include "base/Unicode.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kx57::expression {
@@ -47,6 +48,7 @@ public:
 
 private:
     using Op = ExpressionProgram::Op;
+    using Instruction = ExpressionProgram::Instruction;
 
     const Token& current() const { return tokens_[position_]; }
     TokenKind kind() const { return tokens_[position_].kind; }
@@ -61,12 +63,138 @@ private:
     void leave() { --depth_; }
 
     // effect: how many values the instruction adds to the stack (+1, 0 or -1).
-    void emit(Op op, int effect, double value = 0, const double* variable = nullptr, FunctionId function = FunctionId::sin)
+    void emit(Op op, int effect, double value = 0, const double* variable = nullptr)
     {
-        program_.code_.push_back({op, function, variable, value});
+        program_.code_.push_back({op, variable, value});
         height_ += effect;
         if (height_ > static_cast<std::ptrdiff_t>(program_.stackSize_))
             program_.stackSize_ = static_cast<std::size_t>(height_);
+    }
+
+    // A binary operator whose right operand's code starts at `right`. A lone
+    // constant or variable on either side is folded into it (the instruction
+    // just before `right` is the root of the left operand).
+    void binary(Op op, std::size_t right)
+    {
+        auto& code = program_.code_;
+        Instruction& last = code.back();
+        if (code.size() == right + 1) {
+            if ((last.op == Op::constant && foldRightConstant(op, last))
+                || (last.op == Op::variable && foldRightVariable(op, last))) {
+                --height_;
+                if (right > 0)
+                    foldLeaves(code[right - 1], code.back());
+                return;
+            }
+        }
+        if (right > 0 && code[right - 1].op == Op::constant) {
+            if (const std::optional<Op> folded = leftConstantForm(op)) {
+                const double value = code[right - 1].value;
+                code.erase(code.begin() + static_cast<std::ptrdiff_t>(right - 1));
+                code.push_back({*folded, nullptr, value});
+                --height_;
+                return;
+            }
+        }
+        emit(op, -1);
+    }
+
+    // A variable and a constant as the two operands: `left` takes them both
+    // (the variable read first, as it may fail), and `right` goes.
+    void foldLeaves(Instruction& left, const Instruction& right)
+    {
+        Op op = right.op;
+        double value = right.value;
+        if (left.op == Op::variable) {
+            switch (right.op) {
+            case Op::addConstant: op = Op::variableAddConstant; break;
+            case Op::multiplyConstant: op = Op::variableMultiplyConstant; break;
+            case Op::integerPower: op = Op::variableIntegerPower; break;
+            default: return;
+            }
+        } else if (left.op == Op::constant) {
+            // Sums and products keep their value with the operands swapped.
+            if (right.op == Op::addVariable)
+                op = Op::variableAddConstant;
+            else if (right.op == Op::multiplyVariable)
+                op = Op::variableMultiplyConstant;
+            else
+                return;
+            value = left.value;
+            left.variable = right.variable;
+        } else {
+            return;
+        }
+        left.op = op;
+        left.value = value;
+        program_.code_.pop_back();
+    }
+
+    static bool foldRightConstant(Op op, Instruction& in)
+    {
+        switch (op) {
+        case Op::add: in.op = Op::addConstant; return true;
+        case Op::subtract:
+            in.op = Op::addConstant;
+            in.value = -in.value;
+            return true;
+        case Op::multiply: in.op = Op::multiplyConstant; return true;
+        case Op::divide:
+            if (in.value == 0)
+                return false; // fails when replayed, in its turn
+            in.op = Op::divideConstant;
+            return true;
+        case Op::power:
+            in.op = Op::powerConstant;
+            for (int n = ExpressionFunctions::smallestIntegerPower; n <= ExpressionFunctions::largestIntegerPower; ++n)
+                if (in.value == n)
+                    in.op = Op::integerPower;
+            return true;
+        default: return false;
+        }
+    }
+
+    static bool foldRightVariable(Op op, Instruction& in)
+    {
+        switch (op) {
+        case Op::add: in.op = Op::addVariable; return true;
+        case Op::subtract: in.op = Op::subtractVariable; return true;
+        case Op::multiply: in.op = Op::multiplyVariable; return true;
+        case Op::divide: in.op = Op::divideVariable; return true;
+        case Op::power: in.op = Op::powerVariable; return true;
+        default: return false;
+        }
+    }
+
+    // Sums and products keep their value with the operands swapped.
+    static std::optional<Op> leftConstantForm(Op op)
+    {
+        switch (op) {
+        case Op::add: return Op::addConstant;
+        case Op::subtract: return Op::subtractFromConstant;
+        case Op::multiply: return Op::multiplyConstant;
+        case Op::divide: return Op::divideConstantBy;
+        case Op::power: return Op::constantPower;
+        default: return std::nullopt;
+        }
+    }
+
+    // A prefix minus, of a term or of an exponent or radicand (the negation of
+    // a finite value cannot fail); a constant operand takes it at once.
+    void negate()
+    {
+        Instruction& last = program_.code_.back();
+        if (last.op == Op::constant)
+            last.value = -last.value;
+        else
+            emit(Op::negate, 0);
+    }
+
+    static Op callOf(FunctionId function)
+    {
+        static_assert(static_cast<int>(Op::callRound) - static_cast<int>(Op::callSin)
+                      == static_cast<int>(FunctionId::round));
+        return static_cast<Op>(static_cast<int>(Op::callSin) + static_cast<int>(function));
     }
 
     bool isCombinationName(const Token& token) const
@@ -83,12 +211,14 @@ private:
         for (;;) {
             if (kind() == TokenKind::plus) {
                 take();
+                const std::size_t right = program_.code_.size();
                 product();
-                emit(Op::add, -1);
+                binary(Op::add, right);
             } else if (kind() == TokenKind::minus) {
                 take();
+                const std::size_t right = program_.code_.size();
                 product();
-                emit(Op::subtract, -1);
+                binary(Op::subtract, right);
             } else {
                 break;
             }
@@ -101,18 +231,19 @@ private:
         combination();
         for (;;) {
             const Token& token = current();
+            const std::size_t right = program_.code_.size();
             if (token.kind == TokenKind::times) {
                 take();
                 combination();
-                emit(Op::multiply, -1);
+                binary(Op::multiply, right);
             } else if (token.kind == TokenKind::divide) {
                 take();
                 combination();
-                emit(Op::divide, -1);
+                binary(Op::divide, right);
             } else if ((token.kind == TokenKind::name && !isCombinationName(token)) || token.kind == TokenKind::pi
                 || token.kind == TokenKind::squareRoot || token.kind == TokenKind::open) {
                 combination(); // implicit multiplication
-                emit(Op::multiply, -1);
+                binary(Op::multiply, right);
             } else {
                 return;
             }
@@ -136,7 +267,7 @@ private:
         if (kind() == TokenKind::minus) {
             take();
             unary();
-            emit(Op::negate, 0);
+            negate();
         } else if (kind() == TokenKind::plus) {
             take();
             unary();
@@ -152,8 +283,9 @@ private:
         for (;;) {
             if (kind() == TokenKind::power) {
                 take();
+                const std::size_t right = program_.code_.size();
                 signedPostfix();
-                emit(Op::power, -1);
+                binary(Op::power, right);
             } else if (kind() == TokenKind::root) {
                 take();
                 signedPostfix();
@@ -170,7 +302,7 @@ private:
         if (kind() == TokenKind::minus) {
             take();
             signedPostfix();
-            emit(Op::flipSign, 0);
+            negate();
         } else if (kind() == TokenKind::plus) {
             take();
             signedPostfix();
@@ -180,8 +312,8 @@ private:
         leave();
     }
 
-    // Every atom's value is already finite and never negative zero; the
-    // postfix operators finish their own results.
+    // Every atom's value is already finite; the postfix operators check their
+    // own results.
     void postfix()
     {
         atom();
@@ -213,7 +345,7 @@ private:
         case TokenKind::squareRoot:
             take();
             signedPostfix();
-            emit(Op::function, 0, 0, nullptr, FunctionId::sqrt);
+            emit(callOf(FunctionId::sqrt), 0);
             return;
         case TokenKind::open:
             take();
@@ -308,7 +440,7 @@ private:
         default:
             if (count != 1)
                 throw CalculatorError::syntax(std::string(lower) + " requires one argument.");
-            emit(Op::function, 0, 0, nullptr, function);
+            emit(callOf(function), 0);
             return;
         }
     }
@@ -325,12 +457,14 @@ private:
 ExpressionProgram ExpressionProgram::compile(const LexedExpression& lexed, const ExpressionScope& scope)
 {
     ExpressionProgram program;
+    program.lane_ = scope.x;
     program.code_.reserve(lexed.tokens.size());
     try {
         ExpressionCompiler(lexed, scope, program).run();
     } catch (const CalculatorError& error) {
         program.failure_ = error;
     }
+    program.code_.push_back({Op::end, nullptr, 0});
     return program;
 }
 
@@ -360,124 +494,566 @@ Fault rootOf(double degree, double radicand, double& result)
 
 } // namespace
 
+namespace {
+
+// `value` checked into `to`; false with the fault set when it fails.
+//
+// Zeros are made positive only at the end. Until then the sign of a zero
+// changes nothing but the sign of a later zero, or of a later infinity,
+// which fails as overflow either way (a division checks for either zero).
+inline bool store(double value, double& to, Fault& fault)
+{
+    if ((fault = checkFinite(value)) != Fault::none) [[unlikely]]
+        return false;
+    to = value;
+    return true;
+}
+
+// One function of `top`, specialised where `function` is a constant.
+[[gnu::always_inline]] inline bool call(FunctionId function, AngleMode angleMode, double& top, Fault& fault)
+{
+    double y;
+    if ((fault = ExpressionFunctions::apply(function, top, angleMode, y)) != Fault::none) [[unlikely]]
+        return false;
+    top = y;
+    return true;
+}
+
+} // namespace
+
 Fault ExpressionProgram::run(AngleMode angleMode, double* stack, double& result) const
 {
-    double* top = stack - 1;
+    // The top of the stack is kept in `top`, the values under it in `stack`
+    // up to `below`; the first push saves a `top` that nothing reads.
+    double* below = stack;
+    double top = 0;
+    double operand = 0;
     Fault fault = Fault::none;
-    for (const Instruction& in : code_) {
-        switch (in.op) {
-        case Op::constant: *++top = in.value; break;
-        case Op::variable: {
-            double v = *in.variable;
-            if ((fault = finish(v)) != Fault::none)
-                return fault;
-            *++top = v;
-            break;
-        }
-        case Op::add: {
-            const double b = *top--;
-            double v = *top + b;
-            if ((fault = finish(v)) != Fault::none)
-                return fault;
-            *top = v;
-            break;
-        }
-        case Op::subtract: {
-            const double b = *top--;
-            double v = *top + -b;
-            if ((fault = finish(v)) != Fault::none)
-                return fault;
-            *top = v;
-            break;
-        }
-        case Op::multiply: {
-            const double b = *top--;
-            double v = *top * b;
-            if ((fault = finish(v)) != Fault::none)
-                return fault;
-            *top = v;
-            break;
-        }
-        case Op::divide: {
-            const double b = *top--;
-            if (b == 0)
-                return Fault::divisionByZero;
-            double v = *top / b;
-            if ((fault = finish(v)) != Fault::none)
-                return fault;
-            *top = v;
-            break;
-        }
-        case Op::negate: {
-            double v = -*top;
-            if ((fault = finish(v)) != Fault::none)
-                return fault;
-            *top = v;
-            break;
-        }
-        case Op::flipSign: *top = -*top; break;
-        case Op::power: {
-            const double b = *top--;
-            double v = std::pow(*top, b);
-            if ((fault = finish(v)) != Fault::none)
-                return fault;
-            *top = v;
-            break;
-        }
-        case Op::root: {
-            const double b = *top--;
-            if ((fault = rootOf(*top, b, *top)) != Fault::none)
-                return fault;
-            break;
-        }
-        case Op::factorial: {
-            const double v = *top;
-            if (v < 0 || v != std::trunc(v))
-                return Fault::factorialDomain;
-            if (v > ExpressionFunctions::largestFactorial)
-                return Fault::overflow;
-            *top = ExpressionFunctions::factorial(static_cast<int>(v));
-            break;
-        }
-        case Op::percent: {
-            double v = *top / 100;
-            if ((fault = finish(v)) != Fault::none)
-                return fault;
-            *top = v;
-            break;
-        }
-        case Op::combination:
-        case Op::arrangement: {
-            const double r = *top--;
-            if ((fault = ExpressionFunctions::permutation(*top, r, in.op == Op::combination, *top)) != Fault::none)
-                return fault;
-            break;
-        }
-        case Op::function:
-            if ((fault = ExpressionFunctions::apply(in.function, *top, angleMode, *top)) != Fault::none)
-                return fault;
-            break;
-        case Op::minimum: {
-            const double b = *top--;
-            if (b < *top)
-                *top = b;
-            break;
-        }
-        case Op::maximum: {
-            const double b = *top--;
-            if (b > *top)
-                *top = b;
-            break;
-        }
-        }
-    }
+    // Threaded dispatch: every handler jumps straight to the next one, so
+    // each has its own, well predicted, jump.
+    static const void* const handlers[] = {
+        &&do_constant,
+        &&do_variable,
+        &&do_add,
+        &&do_subtract,
+        &&do_multiply,
+        &&do_divide,
+        &&do_power,
+        &&do_addConstant,
+        &&do_multiplyConstant,
+        &&do_divideConstant,
+        &&do_powerConstant,
+        &&do_integerPower,
+        &&do_addVariable,
+        &&do_subtractVariable,
+        &&do_multiplyVariable,
+        &&do_divideVariable,
+        &&do_powerVariable,
+        &&do_subtractFromConstant,
+        &&do_divideConstantBy,
+        &&do_constantPower,
+        &&do_negate,
+        &&do_root,
+        &&do_factorial,
+        &&do_percent,
+        &&do_combination,
+        &&do_arrangement,
+        &&do_minimum,
+        &&do_maximum,
+        &&do_variableAddConstant,
+        &&do_variableMultiplyConstant,
+        &&do_variableIntegerPower,
+        &&do_callSin,
+        &&do_callCos,
+        &&do_callTan,
+        &&do_callAsin,
+        &&do_callAcos,
+        &&do_callAtan,
+        &&do_callSinh,
+        &&do_callCosh,
+        &&do_callTanh,
+        &&do_callSqrt,
+        &&do_callCbrt,
+        &&do_callAbs,
+        &&do_callLog,
+        &&do_callLn,
+        &&do_callExp,
+        &&do_callFloor,
+        &&do_callCeil,
+        &&do_callInt,
+        &&do_callRound,
+        &&do_end
+    };
+    static_assert(std::size(handlers) == opCount);
+    const Instruction* in = code_.data();
+#define KX57_NEXT goto* handlers[static_cast<std::size_t>((++in)->op)]
+    goto* handlers[static_cast<std::size_t>(in->op)];
+do_constant:
+    *below++ = top;
+    top = in->value;
+    KX57_NEXT;
+do_variable:
+    *below++ = top;
+    if (!store(*in->variable, top, fault))
+        return fault;
+    KX57_NEXT;
+do_add:
+    if (!store(*--below + top, top, fault))
+        return fault;
+    KX57_NEXT;
+do_subtract:
+    if (!store(*--below + -top, top, fault))
+        return fault;
+    KX57_NEXT;
+do_multiply:
+    if (!store(*--below * top, top, fault))
+        return fault;
+    KX57_NEXT;
+do_divide:
+    if (top == 0)
+        return Fault::divisionByZero;
+    if (!store(*--below / top, top, fault))
+        return fault;
+    KX57_NEXT;
+do_power:
+    if (!store(std::pow(*--below, top), top, fault))
+        return fault;
+    KX57_NEXT;
+do_addConstant:
+    if (!store(top + in->value, top, fault))
+        return fault;
+    KX57_NEXT;
+do_multiplyConstant:
+    if (!store(top * in->value, top, fault))
+        return fault;
+    KX57_NEXT;
+do_divideConstant:
+    if (!store(top / in->value, top, fault))
+        return fault;
+    KX57_NEXT;
+do_powerConstant:
+    if (!store(std::pow(top, in->value), top, fault))
+        return fault;
+    KX57_NEXT;
+do_integerPower:
+    if ((fault = ExpressionFunctions::integerPower(top, static_cast<int>(in->value), operand)) != Fault::none)
+        return fault;
+    top = operand;
+    KX57_NEXT;
+do_variableAddConstant:
+    *below++ = top;
+    if (!store(*in->variable, operand, fault) || !store(operand + in->value, top, fault))
+        return fault;
+    KX57_NEXT;
+do_variableMultiplyConstant:
+    *below++ = top;
+    if (!store(*in->variable, operand, fault) || !store(operand * in->value, top, fault))
+        return fault;
+    KX57_NEXT;
+do_variableIntegerPower:
+    *below++ = top;
+    if (!store(*in->variable, operand, fault))
+        return fault;
+    if ((fault = ExpressionFunctions::integerPower(operand, static_cast<int>(in->value), operand)) != Fault::none)
+        return fault;
+    top = operand;
+    KX57_NEXT;
+do_addVariable:
+    if (!store(*in->variable, operand, fault) || !store(top + operand, top, fault))
+        return fault;
+    KX57_NEXT;
+do_subtractVariable:
+    if (!store(*in->variable, operand, fault) || !store(top + -operand, top, fault))
+        return fault;
+    KX57_NEXT;
+do_multiplyVariable:
+    if (!store(*in->variable, operand, fault) || !store(top * operand, top, fault))
+        return fault;
+    KX57_NEXT;
+do_divideVariable:
+    if (!store(*in->variable, operand, fault))
+        return fault;
+    if (operand == 0)
+        return Fault::divisionByZero;
+    if (!store(top / operand, top, fault))
+        return fault;
+    KX57_NEXT;
+do_powerVariable:
+    if (!store(*in->variable, operand, fault) || !store(std::pow(top, operand), top, fault))
+        return fault;
+    KX57_NEXT;
+do_subtractFromConstant:
+    if (!store(in->value + -top, top, fault))
+        return fault;
+    KX57_NEXT;
+do_divideConstantBy:
+    if (top == 0)
+        return Fault::divisionByZero;
+    if (!store(in->value / top, top, fault))
+        return fault;
+    KX57_NEXT;
+do_constantPower:
+    if (!store(std::pow(in->value, top), top, fault))
+        return fault;
+    KX57_NEXT;
+do_negate:
+    top = -top;
+    KX57_NEXT;
+do_root: {
+    const double degree = *--below;
+    if ((fault = rootOf(degree, top, operand)) != Fault::none)
+        return fault;
+    top = operand;
+    KX57_NEXT;
+}
+do_factorial:
+    if (top < 0 || top != std::trunc(top))
+        return Fault::factorialDomain;
+    if (top > ExpressionFunctions::largestFactorial)
+        return Fault::overflow;
+    top = ExpressionFunctions::factorial(static_cast<int>(top));
+    KX57_NEXT;
+do_percent:
+    if (!store(top / 100, top, fault))
+        return fault;
+    KX57_NEXT;
+do_combination:
+do_arrangement: {
+    const double n = *--below;
+    if ((fault = ExpressionFunctions::permutation(n, top, in->op == Op::combination, operand)) != Fault::none)
+        return fault;
+    top = operand;
+    KX57_NEXT;
+}
+do_callSin:
+    if (!call(FunctionId::sin, angleMode, top, fault))
+        return fault;
+    KX57_NEXT;
+do_callCos:
+    if (!call(FunctionId::cos, angleMode, top, fault))
+        return fault;
+    KX57_NEXT;
+do_callTan:
+    if (!call(FunctionId::tan, angleMode, top, fault))
+        return fault;
+    KX57_NEXT;
+do_callAsin:
+    if (!call(FunctionId::asin, angleMode, top, fault))
+        return fault;
+    KX57_NEXT;
+do_callAcos:
+    if (!call(FunctionId::acos, angleMode, top, fault))
+        return fault;
+    KX57_NEXT;
+do_callAtan:
+    if (!call(FunctionId::atan, angleMode, top, fault))
+        return fault;
+    KX57_NEXT;
+do_callSinh:
+    if (!call(FunctionId::sinh, angleMode, top, fault))
+        return fault;
+    KX57_NEXT;
+do_callCosh:
+    if (!call(FunctionId::cosh, angleMode, top, fault))
+        return fault;
+    KX57_NEXT;
+do_callTanh:
+    if (!call(FunctionId::tanh, angleMode, top, fault))
+        return fault;
+    KX57_NEXT;
+do_callSqrt:
+    if (!call(FunctionId::sqrt, angleMode, top, fault))
+        return fault;
+    KX57_NEXT;
+do_callCbrt:
+    if (!call(FunctionId::cbrt, angleMode, top, fault))
+        return fault;
+    KX57_NEXT;
+do_callAbs:
+    if (!call(FunctionId::abs, angleMode, top, fault))
+        return fault;
+    KX57_NEXT;
+do_callLog:
+    if (!call(FunctionId::log, angleMode, top, fault))
+        return fault;
+    KX57_NEXT;
+do_callLn:
+    if (!call(FunctionId::ln, angleMode, top, fault))
+        return fault;
+    KX57_NEXT;
+do_callExp:
+    if (!call(FunctionId::exp, angleMode, top, fault))
+        return fault;
+    KX57_NEXT;
+do_callFloor:
+    if (!call(FunctionId::floor, angleMode, top, fault))
+        return fault;
+    KX57_NEXT;
+do_callCeil:
+    if (!call(FunctionId::ceil, angleMode, top, fault))
+        return fault;
+    KX57_NEXT;
+do_callInt:
+    if (!call(FunctionId::int_, angleMode, top, fault))
+        return fault;
+    KX57_NEXT;
+do_callRound:
+    if (!call(FunctionId::round, angleMode, top, fault))
+        return fault;
+    KX57_NEXT;
+do_minimum: {
+    const double a = *--below;
+    if (!(top < a))
+        top = a;
+    KX57_NEXT;
+}
+do_maximum: {
+    const double a = *--below;
+    if (!(top > a))
+        top = a;
+    KX57_NEXT;
+}
+do_end:
     if (failure_)
         return Fault::none;
-    double v = *top;
-    if ((fault = finish(v)) != Fault::none)
+    if ((fault = finish(top)) != Fault::none)
         return fault;
-    result = v;
+    result = top;
     return Fault::none;
+#undef KX57_NEXT
+}
+
+// Each instruction runs over all lanes before the next. A lane that fails
+// is only marked; it goes on with whatever values it has, which nothing
+// reads, but is skipped where a value could make a step slow.
+void ExpressionProgram::runLanes(AngleMode angleMode, const double* xs, std::size_t count, double* stack,
+                                 double* values, bool* valid) const
+{
+    bool bad[lanes] = {};
+    const std::size_t n = count < lanes ? count : lanes;
+    double* top = stack - lanes; // the row of the top of the stack
+    const auto check = [&](std::size_t i, double value) {
+        if (checkFinite(value) != Fault::none)
+            bad[i] = true;
+        return value;
+    };
+    double y = 0; // where a step that can fail leaves its value
+    const auto outcome = [&](std::size_t i, Fault fault, double& to) {
+        if (fault != Fault::none)
+            bad[i] = true;
+        else
+            to = y;
+    };
+    const auto variable = [&](const Instruction& in, std::size_t i) {
+        return check(i, in.variable == lane_ ? xs[i] : *in.variable);
+    };
+    // Whole powers of `bases` into `to`: pow only for the lanes that need it,
+    // gathered first, so that the common lanes take no branch.
+    const auto powers = [&](const double* bases, double* to, double exponent) {
+        const int whole = static_cast<int>(exponent);
+        std::size_t slow[lanes];
+        double slowBases[lanes];
+        std::size_t m = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double base = bases[i];
+            const bool exact = ExpressionFunctions::powerByMultiplication(base, whole, to[i]);
+            slow[m] = i;
+            slowBases[m] = base;
+            m += !exact;
+        }
+        for (std::size_t k = 0; k < m; ++k)
+            outcome(slow[k], ExpressionFunctions::detail::generalPower(slowBases[k], whole, y), to[slow[k]]);
+    };
+    // One loop per function, so that each is specialised.
+    const auto call = [&](FunctionId function) __attribute__((always_inline)) {
+        for (std::size_t i = 0; i < n; ++i)
+            outcome(i, ExpressionFunctions::apply(function, top[i], angleMode, y), top[i]);
+    };
+    for (const Instruction& in : code_) {
+        double* below = top - lanes;
+        switch (in.op) {
+        case Op::constant:
+            top += lanes;
+            for (std::size_t i = 0; i < n; ++i)
+                top[i] = in.value;
+            break;
+        case Op::variable:
+            top += lanes;
+            for (std::size_t i = 0; i < n; ++i)
+                top[i] = variable(in, i);
+            break;
+        case Op::add:
+            for (std::size_t i = 0; i < n; ++i)
+                below[i] = check(i, below[i] + top[i]);
+            top = below;
+            break;
+        case Op::subtract:
+            for (std::size_t i = 0; i < n; ++i)
+                below[i] = check(i, below[i] + -top[i]);
+            top = below;
+            break;
+        case Op::multiply:
+            for (std::size_t i = 0; i < n; ++i)
+                below[i] = check(i, below[i] * top[i]);
+            top = below;
+            break;
+        case Op::divide:
+            for (std::size_t i = 0; i < n; ++i) {
+                if (top[i] == 0)
+                    bad[i] = true;
+                below[i] = check(i, below[i] / top[i]);
+            }
+            top = below;
+            break;
+        case Op::power:
+            for (std::size_t i = 0; i < n; ++i)
+                below[i] = check(i, std::pow(below[i], top[i]));
+            top = below;
+            break;
+        case Op::addConstant:
+            for (std::size_t i = 0; i < n; ++i)
+                top[i] = check(i, top[i] + in.value);
+            break;
+        case Op::multiplyConstant:
+            for (std::size_t i = 0; i < n; ++i)
+                top[i] = check(i, top[i] * in.value);
+            break;
+        case Op::divideConstant:
+            for (std::size_t i = 0; i < n; ++i)
+                top[i] = check(i, top[i] / in.value);
+            break;
+        case Op::powerConstant:
+            for (std::size_t i = 0; i < n; ++i)
+                top[i] = check(i, std::pow(top[i], in.value));
+            break;
+        case Op::integerPower: powers(top, top, in.value); break;
+        case Op::addVariable:
+            for (std::size_t i = 0; i < n; ++i)
+                top[i] = check(i, top[i] + variable(in, i));
+            break;
+        case Op::subtractVariable:
+            for (std::size_t i = 0; i < n; ++i)
+                top[i] = check(i, top[i] + -variable(in, i));
+            break;
+        case Op::multiplyVariable:
+            for (std::size_t i = 0; i < n; ++i)
+                top[i] = check(i, top[i] * variable(in, i));
+            break;
+        case Op::divideVariable:
+            for (std::size_t i = 0; i < n; ++i) {
+                const double v = variable(in, i);
+                if (v == 0)
+                    bad[i] = true;
+                top[i] = check(i, top[i] / v);
+            }
+            break;
+        case Op::powerVariable:
+            for (std::size_t i = 0; i < n; ++i)
+                top[i] = check(i, std::pow(top[i], variable(in, i)));
+            break;
+        case Op::subtractFromConstant:
+            for (std::size_t i = 0; i < n; ++i)
+                top[i] = check(i, in.value + -top[i]);
+            break;
+        case Op::divideConstantBy:
+            for (std::size_t i = 0; i < n; ++i) {
+                if (top[i] == 0)
+                    bad[i] = true;
+                top[i] = check(i, in.value / top[i]);
+            }
+            break;
+        case Op::constantPower:
+            for (std::size_t i = 0; i < n; ++i)
+                top[i] = check(i, std::pow(in.value, top[i]));
+            break;
+        case Op::negate:
+            for (std::size_t i = 0; i < n; ++i)
+                top[i] = -top[i];
+            break;
+        case Op::root:
+            for (std::size_t i = 0; i < n; ++i)
+                outcome(i, rootOf(below[i], top[i], y), below[i]);
+            top = below;
+            break;
+        case Op::factorial:
+            for (std::size_t i = 0; i < n; ++i) {
+                const double v = top[i];
+                if (bad[i] || v < 0 || v != std::trunc(v) || v > ExpressionFunctions::largestFactorial)
+                    bad[i] = true;
+                else
+                    top[i] = ExpressionFunctions::factorial(static_cast<int>(v));
+            }
+            break;
+        case Op::percent:
+            for (std::size_t i = 0; i < n; ++i)
+                top[i] = check(i, top[i] / 100);
+            break;
+        case Op::combination:
+        case Op::arrangement:
+            for (std::size_t i = 0; i < n; ++i)
+                if (!bad[i])
+                    outcome(i, ExpressionFunctions::permutation(below[i], top[i], in.op == Op::combination, y),
+                            below[i]);
+            top = below;
+            break;
+        case Op::minimum:
+            for (std::size_t i = 0; i < n; ++i)
+                if (!(top[i] < below[i]))
+                    top[i] = below[i];
+            std::copy(top, top + n, below);
+            top = below;
+            break;
+        case Op::maximum:
+            for (std::size_t i = 0; i < n; ++i)
+                if (!(top[i] > below[i]))
+                    top[i] = below[i];
+            std::copy(top, top + n, below);
+            top = below;
+            break;
+        case Op::variableAddConstant:
+            top += lanes;
+            for (std::size_t i = 0; i < n; ++i)
+                top[i] = check(i, variable(in, i) + in.value);
+            break;
+        case Op::variableMultiplyConstant:
+            top += lanes;
+            for (std::size_t i = 0; i < n; ++i)
+                top[i] = check(i, variable(in, i) * in.value);
+            break;
+        case Op::variableIntegerPower:
+            top += lanes;
+            for (std::size_t i = 0; i < n; ++i)
+                top[i] = variable(in, i);
+            powers(top, top, in.value);
+            break;
+        case Op::end:
+            for (std::size_t i = 0; i < n; ++i) {
+                double v = top[i];
+                valid[i] = !bad[i] && !failure_ && finish(v) == Fault::none;
+                values[i] = v;
+            }
+            return;
+        case Op::callSin: call(FunctionId::sin); break;
+        case Op::callCos: call(FunctionId::cos); break;
+        case Op::callTan: call(FunctionId::tan); break;
+        case Op::callAsin: call(FunctionId::asin); break;
+        case Op::callAcos: call(FunctionId::acos); break;
+        case Op::callAtan: call(FunctionId::atan); break;
+        case Op::callSinh: call(FunctionId::sinh); break;
+        case Op::callCosh: call(FunctionId::cosh); break;
+        case Op::callTanh: call(FunctionId::tanh); break;
+        case Op::callSqrt: call(FunctionId::sqrt); break;
+        case Op::callCbrt: call(FunctionId::cbrt); break;
+        case Op::callAbs: call(FunctionId::abs); break;
+        case Op::callLog: call(FunctionId::log); break;
+        case Op::callLn: call(FunctionId::ln); break;
+        case Op::callExp: call(FunctionId::exp); break;
+        case Op::callFloor: call(FunctionId::floor); break;
+        case Op::callCeil: call(FunctionId::ceil); break;
+        case Op::callInt: call(FunctionId::int_); break;
+        case Op::callRound: call(FunctionId::round); break;
+        }
+    }
 }
 
 double ExpressionProgram::evaluate(AngleMode angleMode) const

@@ -25,6 +25,9 @@ struct ExpressionScope {
 
 // One expression read by the recursive-descent parser, recorded as the list
 // of computations the parser performs, in the order it performs them.
+// A constant or variable operand is folded into the operator that uses it;
+// reading it cannot fail (a constant) or fails just before the operator (a
+// variable), so the order of failures stays the same.
 //
 // The parser's path through the tokens never depends on the values computed,
 // only on the tokens, so recording it once and replaying it gives the same
@@ -37,26 +40,66 @@ public:
     enum class Op : std::uint8_t {
         constant,
         variable,
+        // The left operand below the right one on the stack.
         add,
         subtract,
         multiply,
         divide,
-        negate,   // a prefix sign of a term: the result is finished
-        flipSign, // a prefix sign of an exponent or radicand: sign flipped only
         power,
+        // The right operand is `value`.
+        addConstant, // also a subtraction, of the negated constant
+        multiplyConstant,
+        divideConstant, // never by zero
+        powerConstant,
+        integerPower, // a whole exponent integerPower() takes
+        // The right operand is `*variable`.
+        addVariable,
+        subtractVariable,
+        multiplyVariable,
+        divideVariable,
+        powerVariable,
+        // The left operand is `value`.
+        subtractFromConstant,
+        divideConstantBy,
+        constantPower,
+        negate,
         root,
         factorial,
         percent,
         combination,
         arrangement,
-        function,
         minimum,
         maximum,
+        // A variable (read first) and a constant as the two operands.
+        variableAddConstant,
+        variableMultiplyConstant,
+        variableIntegerPower,
+        // One per one-argument function, in FunctionId order from sin to round.
+        callSin,
+        callCos,
+        callTan,
+        callAsin,
+        callAcos,
+        callAtan,
+        callSinh,
+        callCosh,
+        callTanh,
+        callSqrt,
+        callCbrt,
+        callAbs,
+        callLog,
+        callLn,
+        callExp,
+        callFloor,
+        callCeil,
+        callInt,
+        callRound,
+        end, // the last instruction
     };
+    static constexpr std::size_t opCount = static_cast<std::size_t>(Op::end) + 1;
 
     struct Instruction {
         Op op;
-        FunctionId function;
         const double* variable;
         double value;
     };
@@ -76,10 +119,20 @@ public:
     // Runs and throws the first failure; the value otherwise.
     double evaluate(AngleMode angleMode) const;
 
+    // Lanes run at once: for each i below `count` (at most `lanes`), the
+    // value with the scope's x equal to xs[i], in values[i], and whether
+    // run() would succeed there, in valid[i]. Only for a program that read
+    // its text to the end (failure() absent). `stack` holds at least
+    // stackSize() · lanes values.
+    static constexpr std::size_t lanes = 64;
+    void runLanes(AngleMode angleMode, const double* xs, std::size_t count, double* stack, double* values,
+                  bool* valid) const;
+
 private:
     friend class ExpressionCompiler;
 
     std::vector<Instruction> code_;
+    const double* lane_ = nullptr; // the scope's x
     std::optional<CalculatorError> failure_;
     std::size_t stackSize_ = 0;
 };

@@ -5,6 +5,7 @@
 #include "core/engine/ExpressionProgram.h"
 
 #include <cmath>
+#include <memory>
 
 namespace kx57::GraphSampler {
 
@@ -25,9 +26,8 @@ std::vector<GraphSegment> sample(std::string_view expression, const GraphWindow&
                                  AngleMode angleMode, int count)
 {
     using namespace expression;
-    std::vector<GraphSegment> result;
     if (!window.isValid() || isBlank(expression))
-        return result;
+        return {};
 
     // The expression is read once; each sample replays the recorded
     // computations with X and x bound to one slot. Reading never depends on
@@ -36,49 +36,42 @@ std::vector<GraphSegment> sample(std::string_view expression, const GraphWindow&
     try {
         lexed = ExpressionLexer::scan(expression);
     } catch (const CalculatorError&) {
-        return result; // fails at every x
+        return {}; // fails at every x
     }
     double x = 0;
     const ExpressionProgram program = ExpressionProgram::compile(lexed, ExpressionScope{&variables, &x});
     if (program.failure())
-        return result; // fails at every x
-    std::vector<double> stack(program.stackSize() + 1);
-    const auto valueAt = [&](double at, double& y) {
-        x = at;
-        return program.run(angleMode, stack.data(), y) == Fault::none && std::isfinite(y);
-    };
+        return {}; // fails at every x
 
-    const double xspan = window.xMax - window.xMin;
-    const double yspan = window.yMax - window.yMin;
-    const int n = count < minimumCount ? minimumCount : count > maximumCount ? maximumCount : count;
-    GraphSegment current;
-    const auto close = [&] {
-        if (!current.empty()) {
-            result.push_back(std::move(current));
-            current = {};
-        }
-    };
+    // Every position the rule may ask for is known beforehand (a probe lies
+    // between two neighbouring samples), so all are evaluated first, many
+    // at a time; the rule then reads them.
+    const int n = sampleCount(count);
+    std::vector<double> xs(2 * static_cast<std::size_t>(n) - 1); // sample i at 2i, the probe before it at 2i - 1
     for (int i = 0; i < n; ++i) {
-        const double at = window.xMin + xspan * (static_cast<double>(i) / static_cast<double>(n - 1));
-        double y = 0;
-        if (!valueAt(at, y)) {
-            close();
-            continue;
-        }
-        if (!current.empty()) {
-            const GraphPoint last = current.back();
-            double ym = 0;
-            const bool probed = valueAt(last.x + (at - last.x) * 0.5, ym);
-            bool cut = !probed;
-            if (probed && std::fabs(y - last.y) / yspan > 2)
-                cut = std::fabs(ym - (y * 0.5 + last.y * 0.5)) / yspan > 0.5;
-            if (cut)
-                close();
-        }
-        current.push_back({at, y});
+        const std::size_t k = 2 * static_cast<std::size_t>(i);
+        xs[k] = samplePosition(window, i, n);
+        if (k > 0)
+            xs[k - 1] = midpoint(xs[k - 2], xs[k]);
     }
-    close();
-    return result;
+    std::vector<double> ys(xs.size());
+    std::unique_ptr<bool[]> valid(new bool[xs.size()]);
+    std::vector<double> stack(program.stackSize() * ExpressionProgram::lanes);
+    for (std::size_t start = 0; start < xs.size(); start += ExpressionProgram::lanes)
+        program.runLanes(angleMode, xs.data() + start, xs.size() - start, stack.data(), ys.data() + start,
+                         valid.get() + start);
+    const auto read = [&](std::size_t k, double at, double& y) {
+        if (xs[k] != at) { // cannot happen: the rule asks for these positions
+            std::vector<double> one(program.stackSize() + 1);
+            x = at;
+            return program.run(angleMode, one.data(), y) == Fault::none;
+        }
+        y = ys[k];
+        return valid[k];
+    };
+    return trace(
+        window, count, [&](int i, double at, double& y) { return read(2 * static_cast<std::size_t>(i), at, y); },
+        [&](int i, double at, double& y) { return read(2 * static_cast<std::size_t>(i) - 1, at, y); });
 }
 
 } // namespace kx57::GraphSampler

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QFile>
+#include <QImage>
 #include <QTest>
 #include <QVariantAnimation>
 
@@ -103,15 +104,17 @@ TEST(WorkspaceView, StudioTransitionEasesInAndOutOverAFifthOfASecond)
     EXPECT_GT(curve.valueForProgress(0.8), 0.8); // and slow into the end
 }
 
-// A root view on screen at the window's size.
+// The root view shown at the window's size (1200 x 900 unless told), with its face.
 struct ShownWorkspace {
     AppModel model{false};
     WorkspaceView view{model};
+    CalculatorView* face = nullptr;
     explicit ShownWorkspace(int width = 1200)
     {
         view.resize(width, 900);
         view.show();
         QApplication::processEvents();
+        face = view.findChild<CalculatorView*>();
     }
 };
 
@@ -314,13 +317,10 @@ namespace {
 
 TEST(WorkspaceView, GrabsToPng)
 {
-    AppModel model(false);
-    WorkspaceView view(model);
-    view.resize(1200, 900);
-    view.show();
-    QApplication::processEvents();
+    ShownWorkspace shown;
+    WorkspaceView& view = shown.view;
     // The face area lies between the 40-point header and the 29-point footer.
-    auto* face = view.findChild<CalculatorView*>();
+    CalculatorView* face = shown.face;
     ASSERT_NE(face, nullptr);
     EXPECT_EQ(face->scale(), WorkspaceView::faceScale(442, 900 - 40 - 29));
     EXPECT_LT(face->scale(), 1.0);
@@ -329,6 +329,24 @@ TEST(WorkspaceView, GrabsToPng)
     ASSERT_TRUE(view.grab().save(path, "PNG"));
     EXPECT_GT(QFile(path).size(), 0);
     QFile::remove(path);
+}
+
+TEST(WorkspaceView, FaceCastsItsShadowBelowAndAroundItself)
+{
+    ShownWorkspace shown;
+    ASSERT_NE(shown.face, nullptr);
+    const QImage image = shown.view.grab().toImage();
+    const QRect rect(shown.face->mapTo(&shown.view, QPoint(0, 0)), shown.face->size());
+    const QColor paper = image.pixelColor(2, 450);
+    auto darker = [&](QPoint at) { return image.pixelColor(at).lightness() < paper.lightness(); };
+    // Shifted 18 points down, the shadow shows most under the face, also
+    // over the footer's band, a little at the sides and hardly above.
+    EXPECT_TRUE(darker(QPoint(rect.center().x(), rect.bottom() + 8)));
+    EXPECT_TRUE(darker(QPoint(rect.center().x(), rect.bottom() + 20)));
+    EXPECT_TRUE(darker(QPoint(rect.left() - 4, rect.center().y())));
+    EXPECT_TRUE(darker(QPoint(rect.right() + 4, rect.center().y())));
+    EXPECT_FALSE(darker(QPoint(rect.center().x(), rect.top() - 8)));
+    EXPECT_EQ(image.pixelColor(rect.left() - 40, rect.center().y()), paper);
 }
 
 } // namespace

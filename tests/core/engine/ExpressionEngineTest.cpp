@@ -1,7 +1,10 @@
 #include "EngineTestSupport.h"
 
 #include <cmath>
+#include <cstdio>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace kx57;
@@ -242,4 +245,86 @@ TEST(ExpressionEngine, BadInputEndsInAValueOrAnError)
     EXPECT_TRUE(same(evaluateText(nuls), syntax("Unexpected character \u2018" + std::string(1, '\0') + "\u2019.")));
     EXPECT_TRUE(same(evaluateText("9" + std::string(400, '9')), CalculatorError::overflow()));
     EXPECT_TRUE(same(evaluateText("0." + std::string(400, '0') + "1"), 0.0));
+}
+
+TEST(ExpressionEngine, ConstantOperandsGiveWhatVariablesGive)
+{
+    // A constant operand is folded into its operator (and a whole exponent
+    // takes the exact-power path); read from a variable the same operand
+    // takes the general path. Both must give the same double or error.
+    const std::vector<std::string> shapes{
+        "X^{a}", "{a}X^{b}+{c}X-{a}", "X^{a}-{b}X^{b}+{c}X-4", "{a}^X", "{a}-X", "X-{a}", "{a}/X", "X/{a}",
+        "{a}+X", "X+{a}", "{a}X", "X*{a}", "-{a}^{b}", "2^-{a}", "X^-{a}", "{a}/(X-{b})", "\u221A{a}X",
+        "sin({a}X)+{b}X^{c}", "{a}^{b}^X", "(X+{a})^{b}", "{a} nroot X", "max({a}, X)-min(X, {b})",
+    };
+    const std::vector<double> constants{2, 3, 0, 0.1, 1e300, 1e-300, 7, -2, 8, 0.5, -3};
+    const std::vector<double> xs{0, 1, -1, 2.5, -2.5, 1e-200, 1e200, 3.3, -0.7, 94906297, 1.0368391627375619};
+    std::mt19937 random(13);
+    const auto fill = [](const std::string& shape, const std::string& a, const std::string& b, const std::string& c) {
+        std::string text;
+        for (std::size_t i = 0; i < shape.size(); ++i) {
+            if (shape[i] == '{' && i + 2 < shape.size() && shape[i + 2] == '}') {
+                text += shape[i + 1] == 'a' ? a : shape[i + 1] == 'b' ? b : c;
+                i += 2;
+            } else {
+                text += shape[i];
+            }
+        }
+        return text;
+    };
+    const auto literal = [](double value) {
+        char buffer[40];
+        std::snprintf(buffer, sizeof buffer, "(%.17g)", value);
+        std::string text = buffer;
+        if (const auto e = text.find("e+"); e != std::string::npos)
+            text.erase(e + 1, 1);
+        return text;
+    };
+    int compared = 0;
+    for (const std::string& shape : shapes)
+        for (int round = 0; round < 40; ++round) {
+            const double a = constants[random() % constants.size()], b = constants[random() % constants.size()],
+                         c = constants[random() % constants.size()], x = xs[random() % xs.size()];
+            const VariableTable table{{"X", x}, {"A", a}, {"B", b}, {"C", c}};
+            const std::string folded = fill(shape, literal(a), literal(b), literal(c));
+            const std::string general = fill(shape, "(A)", "(B)", "(C)");
+            EXPECT_TRUE(same(evaluateText(folded, table), evaluateText(general, table))) << folded << " at X = " << x;
+            ++compared;
+        }
+    EXPECT_EQ(compared, static_cast<int>(shapes.size()) * 40);
+}
+
+TEST(ExpressionEngine, TheSignOfAZeroOnTheWayChangesNothing)
+{
+    // Zeros are made positive once, at the end; a negative zero met on the
+    // way gives every later step what a positive one gives.
+    for (const auto& [negative, positive] : std::vector<std::pair<std::string, std::string>>{
+             {"(0*-1)^-1", "0^-1"},
+             {"(0*-1)^-3", "0^-3"},
+             {"(0*-1)^3", "0^3"},
+             {"1/(0*-1)", "1/0"},
+             {"X/(0*-1)", "X/0"},
+             {"2^(0*-1)", "2^0"},
+             {"ln(0*-1)", "ln(0)"},
+             {"\u221A(0*-1)", "\u221A0"},
+             {"(0*-1)!", "0!"},
+             {"5 nCr (0*-1)", "5 nCr 0"},
+             {"(0*-1) nroot 5", "0 nroot 5"},
+             {"(-2) nroot (0*-1)", "(-2) nroot 0"},
+             {"min(0*-1, 0)", "min(0, 0)"},
+             {"max(0, 0*-1)*-1", "0"},
+             {"atan(0*-1)+X", "atan(0)+X"},
+             {"cos(0*-1)", "cos(0)"},
+             {"round(-0.4)+X", "X"},
+             {"(0*-1)%", "0%"},
+             {"-0/X", "0/X"},
+         }) {
+        for (const AngleMode mode : {AngleMode::radians, AngleMode::degrees}) {
+            EXPECT_TRUE(same(evaluateText(negative, {{"X", 2}}, mode), evaluateText(positive, {{"X", 2}}, mode)))
+                << negative;
+            EXPECT_TRUE(same(evaluateText("tan(" + negative + ")", {{"X", 2}}, mode),
+                             evaluateText("tan(" + positive + ")", {{"X", 2}}, mode)))
+                << negative;
+        }
+    }
 }

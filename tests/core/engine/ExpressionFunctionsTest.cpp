@@ -1,6 +1,12 @@
 #include "EngineTestSupport.h"
 
+#include "core/engine/ExpressionFunctions.h"
+
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -173,4 +179,87 @@ TEST(ExpressionFunctions, CombinationsAreExactWhileTheyFit)
         for (int r = 0; r <= n; ++r)
             EXPECT_TRUE(same(evaluateText(std::to_string(n) + " nCr " + std::to_string(r)), row[r])) << n << " nCr " << r;
     }
+}
+
+namespace {
+
+// The general path for a power: the library's pow with an exponent the
+// compiler cannot see (it would turn pow(x, 2) into x·x), then the check.
+expression::Fault generalPower(double base, int exponent, double& result)
+{
+    volatile double power = exponent;
+    const double value = std::pow(base, power);
+    const expression::Fault fault = expression::checkFinite(value);
+    if (fault == expression::Fault::none)
+        result = value;
+    return fault;
+}
+
+std::uint64_t bitsOf(double value)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+} // namespace
+
+TEST(ExpressionFunctions, WholePowersGivePowsDoubleForEveryInput)
+{
+    using namespace kx57::expression;
+    const double max = std::numeric_limits<double>::max();
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    std::vector<double> inputs{0.0, -0.0, 1.0, -1.0, 2.0, 0.5, 3.0, 10.0, 0.1, -0.1, tiny, -tiny,
+        std::numeric_limits<double>::min(), max, -max, std::sqrt(max), std::cbrt(max), 1e-160, 1e154, 1e-103,
+        std::nextafter(1.0, 2.0), std::nextafter(1.0, 0.0), 0x1p-128, 0x1p128, 0x1p64, -0x1p-64};
+    // Around the largest and smallest bases whose power stays finite and
+    // normal, and around the edges where the exact product is formed.
+    for (int n = ExpressionFunctions::smallestIntegerPower; n <= ExpressionFunctions::largestIntegerPower; ++n)
+        for (const double edge : {std::pow(max, 1.0 / n), std::pow(0x1p-1022, 1.0 / n), std::pow(0x1p128, 1.0 / n),
+                 std::pow(0x1p-128, 1.0 / n)}) {
+            double x = edge;
+            for (int step = 0; step < 40; ++step)
+                x = std::nextafter(x, 0.0);
+            for (int step = 0; step < 80; ++step, x = std::nextafter(x, max)) {
+                inputs.push_back(x);
+                inputs.push_back(-x);
+            }
+        }
+    // Exact squares on a rounding midpoint: odd whole numbers whose square
+    // needs 54 bits; pow rounds about half of them the other way from x·x.
+    for (std::uint64_t m = 94906267; m < 94906267 + 2 * 20000; m += 2)
+        for (const double scale : {1.0, 0x1p-80, 0x1p40})
+            inputs.push_back(static_cast<double>(m) * scale);
+    // Random doubles over every magnitude, and many near 1 where graphs are.
+    std::mt19937_64 random(57);
+    for (int i = 0; i < 200000; ++i) {
+        std::uint64_t bits = random();
+        if (i % 2)
+            bits = (bits & 0x800fffffffffffffu) | (std::uint64_t{1023 - 8 + (bits >> 52) % 16} << 52);
+        double x;
+        std::memcpy(&x, &bits, sizeof x);
+        if (std::isfinite(x))
+            inputs.push_back(x);
+    }
+
+    for (int n = ExpressionFunctions::smallestIntegerPower; n <= ExpressionFunctions::largestIntegerPower; ++n) {
+        int differences = 0;
+        for (const double x : inputs) {
+            double fast = 7, general = 7;
+            const Fault fastFault = ExpressionFunctions::integerPower(x, n, fast);
+            const Fault generalFault = generalPower(x, n, general);
+            if (fastFault != generalFault || bitsOf(fast) != bitsOf(general)) {
+                if (++differences <= 5)
+                    ADD_FAILURE() << std::hexfloat << x << "^" << n << ": " << fast << " against pow's " << general;
+            }
+        }
+        EXPECT_EQ(differences, 0) << "exponent " << n << " over " << inputs.size() << " inputs";
+    }
+    // The shortcut is not plain multiplication: x·x misses pow's double here.
+    double square = 0;
+    const double x = 94906297;
+    ASSERT_EQ(ExpressionFunctions::integerPower(x, 2, square), Fault::none);
+    double general = 0;
+    generalPower(x, 2, general);
+    EXPECT_EQ(bitsOf(square), bitsOf(general));
 }

@@ -146,3 +146,29 @@ TEST(GraphSampler, MatchesEvaluatingTheTextAtEveryPoint)
                 EXPECT_EQ(sampled(expression, window, 97, table, mode), reference(expression, window, 97, table, mode))
                     << expression << " in " << rawValue(mode) << " over x " << window.xMin << " to " << window.xMax;
 }
+
+TEST(GraphSampler, EveryKindOfStepMatchesEvaluatingTheText)
+{
+    // The sampler evaluates many positions at once; every kind of step, its
+    // failures included, must give what evaluating the text one x at a time
+    // gives, also in a last, partly filled group of positions.
+    const VariableTable table{{"A", 0.5}, {"B", -3}, {"Z", 0}, {"Ans", 2}};
+    const std::vector<std::string> expressions{
+        "X^2-3X+2", "2X^3-X^4+X^5/100", "X^6-X^7+X^8", "X^-2", "X^A", "A^X", "2^X", "X^X", "(X^2)^B", "X+A", "X-A",
+        "A-X", "X*A", "X/A", "A/X", "X/Z", "X/B/X", "4/X-X/4", "X+3", "3-X", "-X^2", "3X", "X*0.5+1", "(X-1)/(X+1)",
+        "sin(X)", "cos(X)", "tan(X)", "asin(X/10)", "acos(X/5)", "atan(X)", "sinh(X)", "cosh(X)", "tanh(X)", "sqrt(X)",
+        "cbrt(X)", "abs(X)", "log(X)", "ln(X)", "exp(X)", "floor(X)", "ceil(X)", "int(X)", "round(X)", "X!",
+        "abs(X)!", "X%", "X nCr 3", "10 nPr abs(int(X))", "nCr(abs(int(X)), 2)", "3 nroot X", "X nroot 8",
+        "min(X, A, -X)", "max(X, 2)-max(-X)", "\u221AX+\u221A-X", "1e300X*1e10/X", "1/(1/(1e308X*10))", "X^171",
+        "(1e200X)^2", "(1e-200X)^2", "exp(X)^8", "Ans X^2-B", "(X+Ans)(X-Ans)", "sin(1/X)cos(X)^3", "e^-X^2",
+    };
+    for (const std::string& expression : expressions)
+        for (const AngleMode mode : {AngleMode::radians, AngleMode::degrees})
+            for (const GraphWindow window : {standard, GraphWindow{-400, 400, -2, 2}, GraphWindow{-1e6, 1e6, -1e9, 1e9}})
+                for (const int count : {3, 64, 301}) {
+                    EXPECT_EQ(sampled(expression, window, count, table, mode),
+                              reference(expression, window, count, table, mode))
+                        << expression << " in " << rawValue(mode) << " over x " << window.xMin << " to "
+                        << window.xMax << ", " << count << " samples";
+                }
+}
