@@ -21,6 +21,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <future>
 #include <vector>
 
 namespace kx57 {
@@ -60,6 +61,8 @@ void drawFitted(QPainter& painter, const QRectF& rect, Qt::Alignment alignment, 
     painter.setFont(font);
     painter.drawText(rect, alignment | Qt::TextSingleLine, text);
 }
+
+void prepareShadow(double naturalHeight);
 
 // Draws the face's badges above every child.
 class BadgeLayer : public QWidget {
@@ -105,6 +108,7 @@ CalculatorView::CalculatorView(AppModel& model, QWidget* parent) : QWidget(paren
     badges_ = new BadgeLayer(this);
     setAccessibleName(QStringLiteral("Calculator"));
     layoutFace();
+    prepareShadow(height_);
     setScale(1);
     shownShortcuts_ = model.shortcutsVisible();
     shownSecond_ = model.second();
@@ -457,31 +461,71 @@ QRectF CalculatorView::shadowBox(const QRectF& face)
                          (18 + shadowReach) * scale);
 }
 
+namespace {
+
+// The face's shadow at full size, with room for the blur on every side.
+QImage makeShadow(double naturalHeight)
+{
+    const QSize size(int(std::ceil(CalculatorView::faceWidth + 2 * CalculatorView::shadowReach)),
+                     int(std::ceil(naturalHeight + 2 * CalculatorView::shadowReach)));
+    QImage mask(size, QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter shape(&mask);
+        shape.setRenderHint(QPainter::Antialiasing, true);
+        QPainterPath body;
+        body.addRoundedRect(
+            QRectF(CalculatorView::shadowReach, CalculatorView::shadowReach, CalculatorView::faceWidth, naturalHeight),
+            34, 34);
+        shape.fillPath(body, Qt::black);
+    }
+    blurAlpha(mask, 10); // a blur radius of 20
+    return mask.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// One shadow for every face of that height; only the GUI thread touches it.
+struct Shadow {
+    QImage image;
+    double madeFor = 0;
+    std::future<QImage> pending;
+    double pendingFor = 0;
+};
+
+Shadow& shadow()
+{
+    static Shadow kept;
+    return kept;
+}
+
+// The shadow needs nothing but the face's height: it is made on another
+// thread while the window is built, and the first paint picks it up.
+void prepareShadow(double naturalHeight)
+{
+    Shadow& s = shadow();
+    if ((!s.image.isNull() && s.madeFor == naturalHeight) || (s.pending.valid() && s.pendingFor == naturalHeight))
+        return;
+    s.pendingFor = naturalHeight;
+    s.pending = std::async(std::launch::async, makeShadow, naturalHeight);
+}
+
+} // namespace
+
 void CalculatorView::paintShadow(QPainter& painter, const QRectF& face, double naturalHeight)
 {
-    // Made once, at full size, with room for the blur on every side.
-    static QImage shadow;
-    static double madeFor = 0;
-    if (shadow.isNull() || madeFor != naturalHeight) {
-        madeFor = naturalHeight;
-        const QSize size(int(std::ceil(faceWidth + 2 * shadowReach)), int(std::ceil(naturalHeight + 2 * shadowReach)));
-        QImage mask(size, QImage::Format_Alpha8);
-        mask.fill(0);
-        {
-            QPainter shape(&mask);
-            shape.setRenderHint(QPainter::Antialiasing, true);
-            QPainterPath body;
-            body.addRoundedRect(QRectF(shadowReach, shadowReach, faceWidth, naturalHeight), 34, 34);
-            shape.fillPath(body, Qt::black);
-        }
-        blurAlpha(mask, 10); // a blur radius of 20
-        shadow = mask.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    Shadow& s = shadow();
+    if (s.pending.valid() && s.pendingFor == naturalHeight) {
+        s.image = s.pending.get();
+        s.madeFor = naturalHeight;
     }
-    const QRectF target(shadowBox(face).topLeft(), QSizeF(shadow.size()) * (face.width() / faceWidth));
+    if (s.image.isNull() || s.madeFor != naturalHeight) {
+        s.image = makeShadow(naturalHeight);
+        s.madeFor = naturalHeight;
+    }
+    const QRectF target(shadowBox(face).topLeft(), QSizeF(s.image.size()) * (face.width() / faceWidth));
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.setOpacity(0.23);
-    painter.drawImage(target, shadow);
+    painter.drawImage(target, s.image);
     painter.restore();
 }
 

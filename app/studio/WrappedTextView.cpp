@@ -174,18 +174,45 @@ namespace {
 
 using Measures = WrappedTextView::Measures;
 
+// The figures of a font that every text in it shares, measured once per font:
+// views of many short texts would otherwise measure the same 128 characters
+// over and over.
+void fontFigures(const QFont& font, Measures& m)
+{
+    static std::list<Measures> fonts;
+    m.fontKey = font.key();
+    for (const Measures& known : fonts) {
+        if (known.fontKey == m.fontKey) {
+            m.lineHeight = known.lineHeight;
+            m.ascent = known.ascent;
+            m.ascii = known.ascii;
+            m.tabStop = known.tabStop;
+            return;
+        }
+    }
+    const QFontMetrics whole(font);
+    m.lineHeight = whole.lineSpacing();
+    m.ascent = whole.ascent();
+    const QFontMetricsF metrics(font);
+    for (char16_t c = 0; c < 128; ++c)
+        m.ascii[c] = static_cast<float>(metrics.horizontalAdvance(QChar(c)));
+    m.tabStop = std::max(1.0f, 8 * m.ascii[u' ']);
+    Measures& kept = fonts.emplace_front();
+    kept.fontKey = m.fontKey;
+    kept.lineHeight = m.lineHeight;
+    kept.ascent = m.ascent;
+    kept.ascii = m.ascii;
+    kept.tabStop = m.tabStop;
+    if (fonts.size() > 16)
+        fonts.pop_back();
+}
+
 std::shared_ptr<Measures> measure(const QString& text, const QFont& font)
 {
     auto m = std::make_shared<Measures>();
     m->text = text;
-    m->fontKey = font.key();
-    const QFontMetrics whole(font);
-    m->lineHeight = whole.lineSpacing();
-    m->ascent = whole.ascent();
+    fontFigures(font, *m);
     const QFontMetricsF metrics(font);
-    for (char16_t c = 0; c < 128; ++c)
-        m->ascii[c] = static_cast<float>(metrics.horizontalAdvance(QChar(c)));
-    m->tabStop = std::max(1.0f, 8 * m->ascii[u' ']);
 
     const int size = static_cast<int>(text.size());
     const QChar* units = text.constData();
@@ -270,14 +297,21 @@ WrappedTextView::WrappedTextView(QWidget* parent) : QWidget(parent)
     setSizePolicy(policy);
     setFocusPolicy(Qt::ClickFocus);
     setCursor(Qt::IBeamCursor);
-    measures_ = measuresFor(QString(), font());
+    // Measured when first needed: the font is often set right after this.
 }
 
 WrappedTextView::~WrappedTextView() = default;
 
+const WrappedTextView::Measures& WrappedTextView::measures() const
+{
+    if (!measures_)
+        measures_ = measuresFor(QString(), font());
+    return *measures_;
+}
+
 void WrappedTextView::setText(const QString& text)
 {
-    if (text.size() == measures_->text.size() && text == measures_->text)
+    if (text.size() == measures().text.size() && text == measures().text)
         return;
     const bool hadSelection = hasSelectedText();
     measures_ = measuresFor(text, font());
@@ -293,7 +327,7 @@ void WrappedTextView::setText(const QString& text)
 
 const QString& WrappedTextView::text() const
 {
-    return measures_->text;
+    return measures().text;
 }
 
 void WrappedTextView::setLineSpacing(int extra)
@@ -307,13 +341,13 @@ void WrappedTextView::setLineSpacing(int extra)
 
 int WrappedTextView::pitch() const
 {
-    return measures_->lineHeight + extraSpacing_;
+    return measures().lineHeight + extraSpacing_;
 }
 
 const std::vector<WrappedTextView::Line>& WrappedTextView::linesAt(int width) const
 {
     if (!shown_ || shownWidth_ != width) {
-        shown_ = measures_->linesAt(width);
+        shown_ = measures().linesAt(width);
         shownWidth_ = width;
     }
     return *shown_;
@@ -321,7 +355,7 @@ const std::vector<WrappedTextView::Line>& WrappedTextView::linesAt(int width) co
 
 std::vector<WrappedTextView::Line> WrappedTextView::lines(int width) const
 {
-    return *measures_->linesAt(width);
+    return *measures().linesAt(width);
 }
 
 int WrappedTextView::lineTop(int line) const
@@ -332,7 +366,7 @@ int WrappedTextView::lineTop(int line) const
 int WrappedTextView::heightForWidth(int width) const
 {
     hintWidth_ = width;
-    const auto count = static_cast<int>(measures_->linesAt(width)->size());
+    const auto count = static_cast<int>(measures().linesAt(width)->size());
     return count * pitch() - extraSpacing_;
 }
 
@@ -344,14 +378,14 @@ QSize WrappedTextView::sizeHint() const
 
 QSize WrappedTextView::minimumSizeHint() const
 {
-    return {0, measures_->lineHeight};
+    return {0, measures().lineHeight};
 }
 
 double WrappedTextView::xAt(const Line& line, int offset) const
 {
     float x = 0;
     for (int i = line.start; i < offset && i < line.start + line.length; ++i)
-        x += measures_->advance(i, x);
+        x += measures().advance(i, x);
     return x;
 }
 
@@ -362,11 +396,11 @@ int WrappedTextView::offsetAt(QPoint point) const
         return 0;
     const auto index = std::min<std::size_t>(static_cast<std::size_t>(point.y() / pitch()), shown.size() - 1);
     if (point.y() >= static_cast<int>(shown.size()) * pitch())
-        return static_cast<int>(measures_->text.size());
+        return static_cast<int>(measures().text.size());
     const Line& line = shown[index];
     float x = 0;
     for (int i = line.start; i < line.start + line.length; ++i) {
-        const float step = measures_->advance(i, x);
+        const float step = measures().advance(i, x);
         if (step <= 0)
             continue; // the rest of a character
         if (point.x() < x + step / 2)
@@ -383,7 +417,7 @@ std::pair<int, int> WrappedTextView::selection() const
 
 void WrappedTextView::setSelection(int start, int end)
 {
-    const int size = static_cast<int>(measures_->text.size());
+    const int size = static_cast<int>(measures().text.size());
     select(std::clamp(start, 0, size), std::clamp(end, 0, size));
 }
 
@@ -402,7 +436,7 @@ void WrappedTextView::select(int anchor, int caret)
 QString WrappedTextView::selectedText() const
 {
     const auto [start, end] = selection();
-    return measures_->text.mid(start, end - start);
+    return measures().text.mid(start, end - start);
 }
 
 void WrappedTextView::copy() const
@@ -413,7 +447,7 @@ void WrappedTextView::copy() const
 
 void WrappedTextView::selectAll()
 {
-    select(0, static_cast<int>(measures_->text.size()));
+    select(0, static_cast<int>(measures().text.size()));
 }
 
 void WrappedTextView::paintEvent(QPaintEvent* event)
@@ -427,7 +461,7 @@ void WrappedTextView::paintEvent(QPaintEvent* event)
     const QColor highlight = palette().color(QPalette::Highlight);
     const QColor highlighted = palette().color(QPalette::HighlightedText);
     const auto [selStart, selEnd] = selection();
-    const QString& text = measures_->text;
+    const QString& text = measures().text;
     const int step = pitch();
     const auto first = static_cast<std::size_t>(std::max(0, event->rect().top() / step));
     const auto last = std::min(shown.size() - 1, static_cast<std::size_t>(std::max(0, event->rect().bottom() / step)));
@@ -452,7 +486,7 @@ void WrappedTextView::paintEvent(QPaintEvent* event)
     for (std::size_t index = first; index <= last; ++index) {
         const Line& line = shown[index];
         const int top = static_cast<int>(index) * step;
-        const double baseline = top + measures_->ascent;
+        const double baseline = top + measures().ascent;
         painter.setPen(ink);
         drawLine(line, baseline);
         const int end = line.start + line.length;
@@ -460,8 +494,8 @@ void WrappedTextView::paintEvent(QPaintEvent* event)
             const double left = xAt(line, std::max(selStart, line.start));
             double right = xAt(line, std::min(selEnd, end));
             if (selEnd > end)
-                right += measures_->ascii[u' ']; // the line break is selected too
-            const QRectF band(left, top, right - left, measures_->lineHeight);
+                right += measures().ascii[u' ']; // the line break is selected too
+            const QRectF band(left, top, right - left, measures().lineHeight);
             painter.save();
             painter.setClipRect(band);
             painter.fillRect(band, highlight);
@@ -504,9 +538,9 @@ void WrappedTextView::mouseDoubleClickEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     // The word under the pointer, within its paragraph.
-    const QString& text = measures_->text;
+    const QString& text = measures().text;
     const int at = offsetAt(event->position().toPoint());
-    const auto& paragraphs = measures_->paragraphs;
+    const auto& paragraphs = measures().paragraphs;
     auto paragraph = std::upper_bound(paragraphs.begin(), paragraphs.end(), at,
                                       [](int offset, const Measures::Paragraph& p) { return offset < p.start; });
     if (paragraph == paragraphs.begin())
@@ -549,7 +583,7 @@ void WrappedTextView::contextMenuEvent(QContextMenuEvent* event)
 void WrappedTextView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::FontChange && measures_->fontKey != font().key()) {
+    if (event->type() == QEvent::FontChange && measures_ && measures_->fontKey != font().key()) {
         measures_ = measuresFor(measures_->text, font());
         shown_.reset();
         shownWidth_ = -1;

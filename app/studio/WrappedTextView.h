@@ -74,7 +74,9 @@ private:
     double xAt(const Line& line, int offset) const;
     void select(int anchor, int caret);
 
-    std::shared_ptr<Measures> measures_;
+    const Measures& measures() const;
+
+    mutable std::shared_ptr<Measures> measures_; // made on first use
     int extraSpacing_ = 0;
     mutable std::shared_ptr<const std::vector<Line>> shown_; // the lines at shownWidth_
     mutable int shownWidth_ = -1;

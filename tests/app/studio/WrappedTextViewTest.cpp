@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,37 @@ TEST(WrappedTextView, ExtraSpacingStandsBetweenLines)
     EXPECT_EQ(view.lineTop(2) - view.lineTop(1), lineSpacing + 3);
     // Between lines only: none after the last.
     EXPECT_EQ(view.heightForWidth(300), 3 * lineSpacing + 2 * 3);
+}
+
+// Whatever the order of font and text, and however often the font changes
+// back and forth, a view measures its text in the font it has now.
+TEST(WrappedTextView, MeasuresInTheCurrentFontWhateverTheOrder)
+{
+    const QFont small = Fonts::mono(9);
+    const QFont large = Fonts::mono(20);
+    const QString text = QStringLiteral("x\n") + QString(10, u'x');
+    const auto expectMeasuredIn = [&](const WrappedTextView& view, const QFont& font) {
+        const int spacing = QFontMetrics(font).lineSpacing();
+        EXPECT_EQ(view.lineTop(1) - view.lineTop(0), spacing);
+        // Ten characters fit exactly ten advances of this font, not nine.
+        const int ten = static_cast<int>(std::ceil(10 * QFontMetricsF(font).horizontalAdvance(u'x'))) + 1;
+        EXPECT_EQ(view.heightForWidth(ten), 2 * spacing);
+        EXPECT_EQ(view.heightForWidth(ten - 2), 3 * spacing);
+    };
+    const std::vector<std::vector<QFont>> orders{{large}, {small, large}, {large, small, large}, {small, large, small}};
+    for (const auto& fonts : orders) {
+        for (bool textFirst : {false, true}) {
+            SCOPED_TRACE(std::to_string(fonts.size()) + (textFirst ? " fonts after the text" : " fonts before the text"));
+            WrappedTextView view;
+            if (textFirst)
+                view.setText(text);
+            for (const QFont& font : fonts)
+                view.setFont(font);
+            if (!textFirst)
+                view.setText(text);
+            expectMeasuredIn(view, fonts.back());
+        }
+    }
 }
 
 TEST(WrappedTextView, SelectsWithMouseAndKeysAndCopies)
