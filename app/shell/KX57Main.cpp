@@ -8,6 +8,7 @@
 #include "app/shell/UIModelSmokeTest.h"
 
 #include <QApplication>
+#include <QThreadPool>
 
 #include <fontconfig/fontconfig.h>
 
@@ -40,6 +41,12 @@ int main(int argc, char** argv)
     // the toolkit's connection to the display, and the first text measured
     // finds it done.
     std::thread fontConfiguration([] { FcInit(); });
+    // The raster painter splits large fills over the global thread pool; its
+    // threads are started now, beside the connection to the display, rather
+    // than one by one inside the first paint.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    for (int i = 0; i < pool->maxThreadCount(); ++i)
+        pool->start([] {});
     QApplication application(argc, argv);
     fontConfiguration.join();
     QApplication::setApplicationName(QStringLiteral("KX57"));
