@@ -16,8 +16,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -34,6 +37,62 @@ QPushButton* symbolButton(const char* symbol, const char* name, const QString& t
     button->setToolTip(tooltip);
     return button;
 }
+
+// A scroll bar that keeps its picture while nothing it shows changes: a
+// window resize repaints everything, and the style draws a tall bar slowly.
+// Hovered or held, it paints live so its highlights follow the pointer.
+class CachedScrollBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (underMouse() || isSliderDown())
+            return QScrollBar::paintEvent(event);
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        option.subControls = QStyle::SC_All;
+        option.activeSubControls = QStyle::SC_None;
+        const Look look{option.rect.size(),
+                        devicePixelRatioF(),
+                        int(option.state),
+                        option.sliderPosition,
+                        option.sliderValue,
+                        option.minimum,
+                        option.maximum,
+                        option.pageStep,
+                        option.upsideDown,
+                        option.palette.cacheKey()};
+        if (!(look == look_) || picture_.isNull()) {
+            picture_ = QPixmap(option.rect.size() * look.ratio);
+            picture_.setDevicePixelRatio(look.ratio);
+            picture_.fill(Qt::transparent);
+            QPainter painter(&picture_);
+            style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
+            look_ = look;
+        }
+        QPainter painter(this);
+        painter.drawPixmap(0, 0, picture_);
+    }
+
+private:
+    struct Look {
+        QSize size;
+        qreal ratio = 0;
+        int state = 0;
+        int position = 0;
+        int value = 0;
+        int minimum = 0;
+        int maximum = 0;
+        int pageStep = 0;
+        bool upsideDown = false;
+        qint64 palette = 0;
+        bool operator==(const Look&) const = default;
+    };
+    Look look_;
+    QPixmap picture_;
+};
 
 } // namespace
 
@@ -52,6 +111,7 @@ GraphStudioView::GraphStudioView(AppModel& model, QWidget* parent)
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBar(new CachedScrollBar(Qt::Vertical));
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);

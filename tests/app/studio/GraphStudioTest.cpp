@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -379,6 +381,49 @@ TEST(GraphStudioView, HintNamesTheAngleMode)
                             "radians mode.");
     model.setAngleMode(AngleMode::degrees);
     EXPECT_TRUE(hint->text().endsWith("degrees mode."));
+}
+
+// The Graph tab's scroll bar keeps its picture between paints: after each
+// scroll, range change or resize it must still show what a plain scroll bar
+// with the same state paints.
+TEST(GraphStudioView, KeptScrollBarPictureFollowsItsState)
+{
+    AppModel model(false);
+    std::vector<GraphFunction> functions;
+    for (int i = 0; i < 10; ++i)
+        functions.push_back(function("sin(X)", i));
+    model.setFunctions(functions);
+    GraphStudioView view(model);
+    view.resize(600, 500);
+    view.show();
+    QCoreApplication::processEvents();
+    auto* scroll = view.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 40);
+
+    auto matchesPlain = [&](const char* step) {
+        QScrollBar plain(Qt::Vertical, &view);
+        plain.move(300, 0);
+        plain.show();
+        plain.setRange(bar->minimum(), bar->maximum());
+        plain.setPageStep(bar->pageStep());
+        plain.setValue(bar->value());
+        plain.resize(bar->size());
+        const QImage kept = bar->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(kept, plain.grab().toImage().convertToFormat(QImage::Format_ARGB32)) << step;
+    };
+    matchesPlain("shown");
+    bar->setValue(bar->maximum() / 2);
+    matchesPlain("scrolled half way");
+    bar->setValue(bar->maximum());
+    matchesPlain("scrolled to the end");
+    view.resize(600, 380);
+    QCoreApplication::processEvents();
+    matchesPlain("shorter");
+    model.setFunctions({function("X", 0)});
+    QCoreApplication::processEvents();
+    matchesPlain("one function");
 }
 
 } // namespace
