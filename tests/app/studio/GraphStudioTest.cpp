@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -424,6 +425,67 @@ TEST(GraphStudioView, KeptScrollBarPictureFollowsItsState)
     model.setFunctions({function("X", 0)});
     QCoreApplication::processEvents();
     matchesPlain("one function");
+}
+
+// A row's switch and remove button keep their pictures too: after each
+// change they must show the pixels that plain controls with the same style
+// paint on a row of the same style.
+TEST(GraphStudioView, KeptRowControlPicturesFollowTheirState)
+{
+    AppModel model(false);
+    model.setFunctions({function("sin(X)", 0), function("X", 1)});
+    QWidget window;
+    window.resize(600, 500);
+    auto* view = new GraphStudioView(model, &window);
+    view->resize(600, 500);
+    window.show();
+    QCoreApplication::processEvents();
+    auto* row = view->findChild<QFrame*>("function0");
+    ASSERT_NE(row, nullptr);
+
+    auto matchesPlain = [&](const char* step) {
+        QFrame plain(&window);
+        plain.setObjectName("reference");
+        plain.setStyleSheet(row->styleSheet().replace("#function0", "#reference"));
+        plain.setGeometry(QRect(QPoint(0, 520), row->size()));
+        for (QAbstractButton* kept : {static_cast<QAbstractButton*>(row->findChild<QCheckBox*>("enabled")),
+                                      static_cast<QAbstractButton*>(row->findChild<QToolButton*>("remove"))}) {
+            QAbstractButton* control = nullptr;
+            if (auto* box = qobject_cast<QCheckBox*>(kept)) {
+                auto* copy = new QCheckBox(&plain);
+                copy->setChecked(box->isChecked());
+                control = copy;
+            } else {
+                auto* copy = new QToolButton(&plain);
+                copy->setAutoRaise(true);
+                copy->setIcon(kept->icon());
+                control = copy;
+            }
+            control->setStyleSheet(kept->styleSheet());
+            control->setGeometry(kept->geometry());
+        }
+        window.resize(600, 520 + row->height());
+        plain.show();
+        QCoreApplication::processEvents();
+        const QImage shown = row->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage expected = plain.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        for (auto* kept : {static_cast<QWidget*>(row->findChild<QCheckBox*>("enabled")),
+                           static_cast<QWidget*>(row->findChild<QToolButton*>("remove"))}) {
+            const QRect area(kept->geometry().topLeft() * shown.devicePixelRatio(),
+                             kept->size() * shown.devicePixelRatio());
+            EXPECT_EQ(shown.copy(area), expected.copy(area)) << step << " " << kept->objectName().toStdString();
+        }
+    };
+    matchesPlain("shown");
+    model.setFunctionEnabled(model.functions()[0].id, false);
+    QCoreApplication::processEvents();
+    matchesPlain("switched off");
+    auto recoloured = model.functions();
+    recoloured[0].colorIndex = 4;
+    recoloured[0].enabled = true;
+    model.setFunctions(recoloured);
+    QCoreApplication::processEvents();
+    matchesPlain("recoloured and on");
 }
 
 } // namespace
