@@ -16,7 +16,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QScreen>
+#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -65,8 +67,12 @@ void ApplicationDelegate::applicationDidFinishLaunching()
     window_->setPalette(palette);
     window_->setAutoFillBackground(true);
     window_->setCentralWidget(new WorkspaceView(*model_));
-    window_->setMinimumSize(minimumWidth, minimumHeight);
-    window_->resize(windowWidth, windowHeight);
+    // The menu bar lives in the window here, above the content: it is built
+    // before the window is sized and shown, so the content gets its full size
+    // in the first layout and the first paint.
+    installMenu();
+    window_->setMinimumSize(windowSizeFor({minimumWidth, minimumHeight}));
+    window_->resize(windowSizeFor({windowWidth, windowHeight}));
     window_->installEventFilter(this);
     if (QScreen* screen = window_->screen()) {
         QRect frame(QPoint(0, 0), window_->size());
@@ -76,8 +82,6 @@ void ApplicationDelegate::applicationDidFinishLaunching()
     window_->show();
     window_->raise();
     model_->setFilePanels(std::make_unique<FileDialogPanels>(window_.get()));
-
-    installMenu();
 
     router_ = std::make_unique<KeyboardRouter>(*model_);
 
@@ -118,13 +122,54 @@ void ApplicationDelegate::saveIfChanged()
     model_->save();
 }
 
+QSize ApplicationDelegate::windowSizeFor(QSize content) const
+{
+    const QWidget* menu = window_ ? window_->menuWidget() : nullptr;
+    return menu ? content + QSize(0, menu->sizeHint().height()) : content;
+}
+
 void ApplicationDelegate::studioSizeChanged(bool visible)
 {
     if (!window_)
         return;
-    window_->setMinimumSize(visible ? minimumWidth : calculatorOnlyWidth, minimumHeight);
-    const int width = visible ? std::max(window_->width(), windowWidth) : calculatorOnlyWidth;
-    window_->resize(width, window_->height());
+    // A resize under way counts as done: the new one sets out from where the
+    // window is, towards a width reckoned from where it was going.
+    const int from = window_->width();
+    int current = from;
+    if (windowResize_) {
+        current = windowResize_->endValue().toInt();
+        windowResize_->stop();
+    }
+    const int to = visible ? std::max(current, windowWidth) : calculatorOnlyWidth;
+    const int height = window_->height();
+    const int minimumHeightHere = windowSizeFor({0, minimumHeight}).height();
+    const int finalMinimum = visible ? minimumWidth : calculatorOnlyWidth;
+    // A larger minimum would snap the window to it at once: it is raised
+    // when the resize is done.
+    window_->setMinimumSize(std::min(finalMinimum, from), minimumHeightHere);
+    if (from == to || !window_->isVisible()) {
+        window_->setMinimumSize(finalMinimum, minimumHeightHere);
+        window_->resize(to, height);
+        return;
+    }
+    auto* animation = new QVariantAnimation(this);
+    animation->setDuration(WorkspaceView::studioTransitionMs);
+    animation->setEasingCurve(WorkspaceView::studioTransitionCurve());
+    animation->setStartValue(from);
+    animation->setEndValue(to);
+    QMainWindow* window = window_.get();
+    connect(animation, &QVariantAnimation::valueChanged, window,
+            [window](const QVariant& width) { window->resize(width.toInt(), window->height()); });
+    connect(animation, &QVariantAnimation::finished, window, [window, finalMinimum, minimumHeightHere] {
+        window->setMinimumSize(finalMinimum, minimumHeightHere);
+    });
+    windowResize_ = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+QVariantAnimation* ApplicationDelegate::windowResize() const
+{
+    return windowResize_ && windowResize_->state() != QAbstractAnimation::Stopped ? windowResize_.data() : nullptr;
 }
 
 void ApplicationDelegate::applicationWillTerminate()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QSize>
 #include <QTimer>
 
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <vector>
 
 class QMainWindow;
+class QVariantAnimation;
 
 namespace kx57 {
 
@@ -34,6 +37,7 @@ public:
 
     static constexpr int autosaveDelayMs = 1500;
     static constexpr int screenshotDelayMs = 1000;
+    // Sizes of the window's content, the menu bar not counted.
     static constexpr int windowWidth = 1200;
     static constexpr int windowHeight = 900;
     static constexpr int minimumWidth = 1080;
@@ -69,8 +73,11 @@ public:
     // The autosave step: saves only when the saved fields' compact encoding
     // differs from the one last handed to the model's save.
     void saveIfChanged();
-    // The window follows the studio being shown or hidden.
+    // The window follows the studio being shown or hidden, in a short
+    // animated resize.
     void studioSizeChanged(bool visible);
+    // The window's resize under way, none when it stands still.
+    QVariantAnimation* windowResize() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -79,6 +86,9 @@ private:
     // After a smoke test passed: the screenshot when one was asked for,
     // otherwise quit.
     void endPassedSmokeTest();
+    // The window's size for a content of the given size: the menu bar is
+    // added on top.
+    QSize windowSizeFor(QSize content) const;
 
     std::vector<std::string> arguments_;
     std::optional<std::filesystem::path> dataFolder_;
@@ -88,6 +98,7 @@ private:
     std::unique_ptr<QMainWindow> window_;
     std::unique_ptr<KeyboardRouter> router_;
     QTimer autosave_;
+    QPointer<QVariantAnimation> windowResize_;
     QMetaObject::Connection autosaveSubscription_;
     QMetaObject::Connection studioSizeSubscription_;
     std::optional<std::string> lastSnapshot_;

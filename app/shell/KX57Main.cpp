@@ -9,7 +9,10 @@
 
 #include <QApplication>
 
+#include <fontconfig/fontconfig.h>
+
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kx57::KX57Main {
@@ -32,7 +35,13 @@ int main(int argc, char** argv)
     if (!smokeTest)
         QuitSignals::install();
 
+    // Reading the font configuration takes a good part of the way to the
+    // first painted window and needs nothing of the toolkit: it runs beside
+    // the toolkit's connection to the display, and the first text measured
+    // finds it done.
+    std::thread fontConfiguration([] { FcInit(); });
     QApplication application(argc, argv);
+    fontConfiguration.join();
     QApplication::setApplicationName(QStringLiteral("KX57"));
 
     if (smokeTest) {

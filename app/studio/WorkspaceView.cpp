@@ -26,6 +26,7 @@
 #include <QResizeEvent>
 #include <QTimer>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -161,6 +162,44 @@ private:
     CalculatorView* face_;
 };
 
+// Holds the studio column beside the calculator. The column keeps at least
+// its own minimum width and is cut off at the window's edge when there is less
+// room (while the window grows or shrinks around it), so neither column is
+// ever squeezed.
+class StudioHost : public QWidget {
+public:
+    explicit StudioHost(QWidget* parent) : QWidget(parent)
+    {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    }
+
+    void setColumn(QWidget* column)
+    {
+        column_ = column;
+        column->setParent(this);
+        column->show();
+        place();
+    }
+    QSize sizeHint() const override { return column_ ? column_->sizeHint() : QSize(); }
+    QSize minimumSizeHint() const override { return {0, column_ ? column_->minimumSizeHint().height() : 0}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        place();
+    }
+
+private:
+    void place()
+    {
+        if (column_)
+            column_->setGeometry(0, 0, std::max(column_->minimumWidth(), width()), height());
+    }
+
+    QWidget* column_ = nullptr;
+};
+
 // The calculator column: header, face area and footer, with the face's drop
 // shadow painted behind them all, since it reaches past the face area.
 class CalculatorColumn : public QWidget {
@@ -195,6 +234,49 @@ private:
 
 } // namespace
 
+// Lies over the studio column while it fades: paper at the opacity the
+// studio lacks, which looks as the column fading over the paper behind it
+// without drawing the whole column off screen on every frame.
+class FadeCover : public QWidget {
+public:
+    explicit FadeCover(QWidget* column) : QWidget(column)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        column->installEventFilter(this);
+        setGeometry(column->rect());
+        raise();
+        show();
+    }
+
+    double opacity() const { return opacity_; }
+    void setOpacity(double opacity)
+    {
+        if (opacity_ == opacity)
+            return;
+        opacity_ = opacity;
+        update();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parent() && event->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        if (watched == parent() && event->type() == QEvent::ChildAdded)
+            QTimer::singleShot(0, this, [this] { raise(); }); // a new tab view stays beneath
+        return false;
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QColor cover = Palette::paper();
+        cover.setAlphaF(static_cast<float>(1.0 - opacity_));
+        QPainter(this).fillRect(rect(), cover);
+    }
+
+private:
+    double opacity_ = 1.0;
+};
+
 WorkspaceView::WorkspaceView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model)
 {
     setAutoFillBackground(true);
@@ -210,13 +292,35 @@ WorkspaceView::WorkspaceView(AppModel& model, QWidget* parent) : QWidget(parent)
     root->setSpacing(0);
     calculator_ = makeCalculatorColumn();
     divider_ = rule(this, true);
+    auto* host = new StudioHost(this);
     studio_ = makeStudioColumn();
+    host->setColumn(studio_);
+    studioHost_ = host;
     root->addWidget(calculator_);
     root->addWidget(divider_);
-    root->addWidget(studio_, 1);
+    root->addWidget(studioHost_, 1);
 
     connect(&model_, &AppModel::changed, this, &WorkspaceView::refresh);
     refresh();
+}
+
+QEasingCurve WorkspaceView::studioTransitionCurve()
+{
+    // The standard ease-in-out timing curve.
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
+    return curve;
+}
+
+QVariantAnimation* WorkspaceView::columnTransition() const
+{
+    return columnTransition_ && columnTransition_->state() != QAbstractAnimation::Stopped ? columnTransition_.data()
+                                                                                          : nullptr;
+}
+
+double WorkspaceView::studioOpacity() const
+{
+    return studioFade_ ? studioFade_->opacity() : 1.0;
 }
 
 double WorkspaceView::faceScale(double width, double height)
@@ -275,7 +379,11 @@ QWidget* WorkspaceView::makeCalculatorColumn()
     QPalette togglePalette = toggle->palette();
     togglePalette.setColor(QPalette::ButtonText, Palette::muted());
     toggle->setPalette(togglePalette);
-    connect(toggle, &QToolButton::clicked, this, [this] { model_.setStudioVisible(!model_.studioVisible()); });
+    connect(toggle, &QToolButton::clicked, this, [this] {
+        toggling_ = true;
+        model_.setStudioVisible(!model_.studioVisible());
+        toggling_ = false;
+    });
     headerLayout->addWidget(toggle);
     toggle_ = toggle;
     layout->addWidget(header);
@@ -395,19 +503,17 @@ void WorkspaceView::refresh()
         // tab is selected.
         if (studio && shownStudio_)
             shownTab_.reset();
+        // Only the toggle animates; a key or the program library opening the
+        // studio shows it at once.
+        const bool animate = toggling_ && shownStudio_ && isVisible();
         shownStudio_ = studio;
         toggle_->setIcon(Symbols::icon(studio ? "sidebar.right" : "sidebar.left", 14, Palette::muted()));
         toggle_->setIconSize(Symbols::size(studio ? "sidebar.right" : "sidebar.left", 14).toSize());
         toggle_->setProperty("symbol", studio ? "sidebar.right" : "sidebar.left");
-        divider_->setVisible(studio);
-        studio_->setVisible(studio);
-        if (studio) {
-            calculator_->setMinimumWidth(442);
-            calculator_->setMaximumWidth(442);
-        } else {
-            calculator_->setMinimumWidth(410);
-            calculator_->setMaximumWidth(QWIDGETSIZE_MAX);
-        }
+        if (animate)
+            startColumnTransition(studio);
+        else
+            placeColumns(studio);
     }
 
     for (StudioTab tab : allStudioTabs)
@@ -430,6 +536,67 @@ void WorkspaceView::refresh()
         status_->setText(status);
 
     showNotice();
+}
+
+void WorkspaceView::placeColumns(bool studio)
+{
+    stopColumnTransition();
+    divider_->setVisible(studio);
+    studioHost_->setVisible(studio);
+    if (studio) {
+        calculator_->setMinimumWidth(442);
+        calculator_->setMaximumWidth(442);
+    } else {
+        calculator_->setMinimumWidth(410);
+        calculator_->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+}
+
+void WorkspaceView::stopColumnTransition()
+{
+    if (columnTransition_)
+        columnTransition_->stop();
+    columnTransition_ = nullptr;
+    delete studioFade_.data();
+    studioFade_ = nullptr;
+}
+
+void WorkspaceView::startColumnTransition(bool studio)
+{
+    // A toggle during a transition turns it round from where it got to.
+    const double fromOpacity = studioFade_ ? studioFade_->opacity() : (studioHost_->isVisible() ? 1.0 : 0.0);
+    const double toOpacity = studio ? 1.0 : 0.0;
+    const int fromWidth = calculator_->width();
+    // Beside the studio the column is 442 wide; alone it ends filling a window
+    // that is itself 442 wide by then, so it holds 442 until the end.
+    const int toWidth = 442;
+    if (columnTransition_)
+        columnTransition_->stop();
+    if (!studioFade_)
+        studioFade_ = new FadeCover(studio_);
+    studioFade_->setOpacity(fromOpacity);
+    divider_->setVisible(true);
+    studioHost_->setVisible(true);
+    calculator_->setFixedWidth(fromWidth);
+
+    auto* transition = new QVariantAnimation(this);
+    transition->setDuration(studioTransitionMs);
+    transition->setEasingCurve(studioTransitionCurve());
+    transition->setStartValue(0.0);
+    transition->setEndValue(1.0);
+    connect(transition, &QVariantAnimation::valueChanged, this,
+            [this, fromOpacity, toOpacity, fromWidth, toWidth](const QVariant& value) {
+                const double t = value.toDouble();
+                if (studioFade_)
+                    studioFade_->setOpacity(fromOpacity + (toOpacity - fromOpacity) * t);
+                calculator_->setFixedWidth(static_cast<int>(std::lround(fromWidth + (toWidth - fromWidth) * t)));
+            });
+    connect(transition, &QVariantAnimation::finished, this, [this, studio] {
+        columnTransition_ = nullptr;
+        placeColumns(studio);
+    });
+    columnTransition_ = transition;
+    transition->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void WorkspaceView::showTab(StudioTab tab)

@@ -2,6 +2,7 @@
 
 #include "app/model/StudioTab.h"
 
+#include <QEasingCurve>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
@@ -12,10 +13,12 @@
 
 class QAbstractButton;
 class QLabel;
+class QVariantAnimation;
 
 namespace kx57 {
 
 class AppModel;
+class FadeCover;
 class StatusDot;
 
 // The window's root view: the calculator column, and beside it (while the
@@ -40,6 +43,16 @@ public:
     // The scale of the face for a face area of the given size.
     static double faceScale(double width, double height);
 
+    // The studio toggle's transition: the studio column fades in or out and
+    // the calculator column moves to its new width, over 0.2 s, easing in
+    // and out. The window's resize that goes with it takes the same pace.
+    static constexpr int studioTransitionMs = 200;
+    static QEasingCurve studioTransitionCurve();
+    // The transition under way, none when the columns stand still.
+    QVariantAnimation* columnTransition() const;
+    // The studio column's opacity: 1 but while it fades.
+    double studioOpacity() const;
+
     // The tab's own view, built anew each time the tab is selected.
     static QWidget* makeTabView(StudioTab tab, AppModel& model, QWidget* parent);
 
@@ -50,6 +63,9 @@ private:
     void refresh();
     void showTab(StudioTab tab);
     void showNotice();
+    void placeColumns(bool studio);
+    void startColumnTransition(bool studio);
+    void stopColumnTransition();
 
     QWidget* makeCalculatorColumn();
     QWidget* makeStudioColumn();
@@ -61,6 +77,7 @@ private:
     QWidget* calculator_ = nullptr;
     QWidget* divider_ = nullptr;
     QWidget* studio_ = nullptr;
+    QWidget* studioHost_ = nullptr;
     QAbstractButton* toggle_ = nullptr;
     std::array<QAbstractButton*, allStudioTabs.size()> tabs_{};
     QWidget* contentHost_ = nullptr;
@@ -70,6 +87,9 @@ private:
     QLabel* status_ = nullptr;
     QPointer<QMessageBox> alert_;
     std::optional<bool> shownStudio_;
+    bool toggling_ = false; // the change under way comes from the toggle
+    QPointer<QVariantAnimation> columnTransition_;
+    QPointer<FadeCover> studioFade_;
 };
 
 } // namespace kx57

@@ -1,5 +1,6 @@
 #include "ShellTestSupport.h"
 
+#include "app/face/CalculatorView.h"
 #include "app/face/KeyboardRouter.h"
 #include "app/model/AppModel.h"
 #include "app/shell/ApplicationDelegate.h"
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -66,8 +68,18 @@ protected:
         return delegate;
     }
 
-    // Lets queued deliveries (the studio sizing) arrive.
-    static void settle() { QTest::qWait(20); }
+    // Lets queued deliveries (the studio sizing) arrive and the window's
+    // resize run to its end.
+    static void settle(const ApplicationDelegate& delegate)
+    {
+        QTest::qWait(20);
+        for (int i = 0; i < 400 && delegate.windowResize(); ++i)
+            QTest::qWait(5);
+    }
+
+    // The window's content: the root view, below the menu bar.
+    static QSize content(const QMainWindow& window) { return window.centralWidget()->size(); }
+    static int menuHeight(const QMainWindow& window) { return window.height() - content(window).height(); }
 
     static QAction* menuItem(QMainWindow& window, const QString& menu, const QString& item)
     {
@@ -90,8 +102,17 @@ TEST_F(Delegate, LaunchBuildsTheWindowAroundTheRootView)
     ASSERT_NE(delegate->router(), nullptr);
     QMainWindow& window = *delegate->window();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("KX\u201357 \u00B7 Scientific Studio"));
-    EXPECT_EQ(window.size(), QSize(1200, 900));
-    EXPECT_EQ(window.minimumSize(), QSize(1080, 760));
+    QApplication::processEvents();
+    // The content is 1200 by 900, the menu bar above it not counted.
+    EXPECT_EQ(content(window), QSize(1200, 900));
+    EXPECT_GT(menuHeight(window), 0);
+    EXPECT_EQ(window.menuBar()->geometry().bottom() + 1, window.centralWidget()->y());
+    EXPECT_EQ(window.minimumSize(), QSize(1080, 760 + menuHeight(window)));
+    // So the face is drawn at (900 - 40 - 29 - 18) / 895.
+    auto* face = window.findChild<CalculatorView*>();
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->scale(), (900.0 - 40 - 29 - 18) / 895);
+    EXPECT_NEAR(face->scale(), 0.908, 0.0005);
     EXPECT_NE(qobject_cast<WorkspaceView*>(window.centralWidget()), nullptr);
     EXPECT_EQ(window.palette().color(QPalette::Window), QColor(245, 243, 237));
     EXPECT_TRUE(delegate->model()->persistEnabled());
@@ -179,36 +200,81 @@ TEST_F(Delegate, WindowFollowsTheStudio)
     auto delegate = launch();
     AppModel& model = *delegate->model();
     QMainWindow& window = *delegate->window();
+    QApplication::processEvents();
+    const int menu = menuHeight(window);
 
     model.setStudioVisible(false);
     EXPECT_EQ(window.width(), 1200) << "the size follows on the next turn of the run loop";
-    settle();
+    settle(*delegate);
     EXPECT_EQ(window.width(), 442);
     EXPECT_EQ(window.minimumWidth(), 442);
-    EXPECT_EQ(window.height(), 900);
+    EXPECT_EQ(content(window).height(), 900);
 
     model.setStudioVisible(true);
-    settle();
-    EXPECT_EQ(window.minimumSize(), QSize(1080, 760));
+    settle(*delegate);
+    EXPECT_EQ(window.minimumSize(), QSize(1080, 760 + menu));
     EXPECT_EQ(window.width(), 1200);
 
     // Showing the shown studio again widens a narrowed window back to 1200...
-    window.resize(1100, 900);
+    window.resize(1100, 900 + menu);
     model.openPrograms();
-    settle();
+    settle(*delegate);
     EXPECT_EQ(window.width(), 1200);
     // ...and leaves a wider one as it is.
-    window.resize(1300, 900);
+    window.resize(1300, 900 + menu);
     model.setStudioVisible(true);
-    settle();
+    settle(*delegate);
     EXPECT_EQ(window.width(), 1300);
 
     // Each assignment is applied with its own value, in order.
     model.setStudioVisible(false);
     model.setStudioVisible(true);
-    settle();
+    settle(*delegate);
     EXPECT_EQ(window.width(), 1200);
     EXPECT_EQ(window.minimumWidth(), 1080);
+    EXPECT_EQ(content(window), QSize(1200, 900));
+}
+
+TEST_F(Delegate, TheWindowResizesInStepsAndATurnMidWayIsSound)
+{
+    auto delegate = launch();
+    AppModel& model = *delegate->model();
+    QMainWindow& window = *delegate->window();
+    QApplication::processEvents();
+
+    // Half way through hiding: between the two widths, the minimum already lowered.
+    model.setStudioVisible(false);
+    QApplication::processEvents();
+    QVariantAnimation* resize = delegate->windowResize();
+    ASSERT_NE(resize, nullptr);
+    EXPECT_EQ(resize->duration(), WorkspaceView::studioTransitionMs);
+    resize->pause();
+    resize->setCurrentTime(WorkspaceView::studioTransitionMs / 2);
+    QApplication::processEvents();
+    EXPECT_EQ(window.width(), (1200 + 442) / 2);
+    EXPECT_EQ(window.minimumWidth(), 442);
+
+    // Shown again from there: it grows back without first snapping to the
+    // 1080 minimum, which holds once it is done.
+    model.setStudioVisible(true);
+    QApplication::processEvents();
+    ASSERT_NE(delegate->windowResize(), nullptr);
+    EXPECT_LT(window.width(), 1080);
+    EXPECT_LE(window.minimumWidth(), window.width());
+    settle(*delegate);
+    EXPECT_EQ(window.width(), 1200);
+    EXPECT_EQ(window.minimumWidth(), 1080);
+
+    // Hidden and shown over and over, it ends where the last change asks.
+    for (int i = 0; i < 9; ++i) {
+        model.setStudioVisible(i % 2 == 0 ? false : true);
+        QTest::qWait(15);
+    }
+    settle(*delegate);
+    EXPECT_FALSE(model.studioVisible());
+    EXPECT_EQ(window.width(), 442);
+    EXPECT_EQ(window.minimumWidth(), 442);
+    EXPECT_EQ(content(window).height(), 900);
 }
 
 TEST_F(Delegate, QuitStopsTheProgramBeforeSaving)

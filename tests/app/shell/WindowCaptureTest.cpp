@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 
@@ -23,6 +24,18 @@ std::string readFile(const std::filesystem::path& path)
 }
 
 const std::string pngSignature = "\x89PNG\r\n\x1a\n";
+
+// Width and height from a PNG's header chunk, which follows the signature.
+std::pair<std::uint32_t, std::uint32_t> pngSize(const std::string& png)
+{
+    auto word = [&](std::size_t at) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            value = (value << 8) | static_cast<unsigned char>(png.at(at + i));
+        return value;
+    };
+    return {word(16), word(20)};
+}
 
 TEST(WindowCapture, WritesPngReplacingAnExistingFile)
 {
@@ -55,7 +68,10 @@ TEST(ScreenshotSwitch, CapturesTheWindowAndQuitsWithoutTouchingTheWorkspace)
     ASSERT_TRUE(run.finished) << run.err;
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out, "Screenshot saved: shot.png\n");
-    EXPECT_TRUE(readFile(data.path() / "shot.png").starts_with(pngSignature));
+    const std::string png = readFile(data.path() / "shot.png");
+    ASSERT_TRUE(png.starts_with(pngSignature));
+    // The window's content alone: 1200 by 900, without the menu bar.
+    EXPECT_EQ(pngSize(png), std::make_pair(std::uint32_t{1200}, std::uint32_t{900}));
     EXPECT_FALSE(std::filesystem::exists(data.workspace()));
 }
 

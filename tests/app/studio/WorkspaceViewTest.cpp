@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <cstdlib>
 #include <filesystem>
@@ -60,6 +61,14 @@ TEST(WorkspaceView, TabBarSelectsTheTabAndBuildsItsViewAnew)
     EXPECT_NE(view.tabContent(), notebook);
 }
 
+// Lets a running column transition finish.
+void waitForColumns(const WorkspaceView& view)
+{
+    for (int i = 0; i < 400 && view.columnTransition(); ++i)
+        QTest::qWait(5);
+    QApplication::processEvents();
+}
+
 TEST(WorkspaceView, StudioToggleHidesAndShowsTheStudio)
 {
     AppModel model(false);
@@ -71,14 +80,118 @@ TEST(WorkspaceView, StudioToggleHidesAndShowsTheStudio)
     const QWidget* content = view.tabContent();
     view.studioToggle()->click();
     EXPECT_FALSE(model.studioVisible());
+    waitForColumns(view);
     EXPECT_FALSE(view.studioColumn()->isVisible());
-    QApplication::processEvents();
     EXPECT_EQ(view.calculatorColumn()->width(), 1200);
     view.studioToggle()->click();
     EXPECT_TRUE(model.studioVisible());
     EXPECT_TRUE(view.studioColumn()->isVisible());
     EXPECT_NE(view.tabContent(), content); // the tab's view starts afresh
     EXPECT_NE(qobject_cast<NotebookView*>(view.tabContent()), nullptr);
+    waitForColumns(view);
+    EXPECT_EQ(view.studioOpacity(), 1.0);
+    EXPECT_EQ(view.calculatorColumn()->width(), 442);
+}
+
+TEST(WorkspaceView, StudioTransitionEasesInAndOutOverAFifthOfASecond)
+{
+    EXPECT_EQ(WorkspaceView::studioTransitionMs, 200);
+    const QEasingCurve curve = WorkspaceView::studioTransitionCurve();
+    EXPECT_EQ(curve.valueForProgress(0), 0);
+    EXPECT_NEAR(curve.valueForProgress(0.5), 0.5, 1e-6);
+    EXPECT_NEAR(curve.valueForProgress(1), 1, 1e-6);
+    EXPECT_LT(curve.valueForProgress(0.2), 0.2); // slow out of the start
+    EXPECT_GT(curve.valueForProgress(0.8), 0.8); // and slow into the end
+}
+
+// The root view shown at the window's size (1200 x 900 unless told), with its face.
+struct ShownWorkspace {
+    AppModel model{false};
+    WorkspaceView view{model};
+    CalculatorView* face = nullptr;
+    explicit ShownWorkspace(int width = 1200)
+    {
+        view.resize(width, 900);
+        view.show();
+        QApplication::processEvents();
+        face = view.findChild<CalculatorView*>();
+    }
+};
+
+TEST(WorkspaceView, TheToggleFadesTheStudioWhileTheCalculatorKeepsItsWidth)
+{
+    ShownWorkspace shown;
+    AppModel& model = shown.model;
+    WorkspaceView& view = shown.view;
+
+    view.studioToggle()->click();
+    QVariantAnimation* transition = view.columnTransition();
+    ASSERT_NE(transition, nullptr);
+    EXPECT_EQ(transition->duration(), WorkspaceView::studioTransitionMs);
+    transition->pause();
+    transition->setCurrentTime(WorkspaceView::studioTransitionMs / 2);
+    QApplication::processEvents();
+    // Half way: the studio is still there, half faded, and the face has not moved.
+    EXPECT_TRUE(view.studioColumn()->isVisible());
+    EXPECT_NEAR(view.studioOpacity(), 0.5, 1e-6);
+    EXPECT_EQ(view.calculatorColumn()->width(), 442);
+    transition->resume();
+    waitForColumns(view);
+    EXPECT_EQ(view.columnTransition(), nullptr);
+    EXPECT_FALSE(view.studioColumn()->isVisible());
+
+    // A model change that is not the toggle (a key opening a tab) is at once.
+    model.openPrograms();
+    EXPECT_EQ(view.columnTransition(), nullptr);
+    EXPECT_TRUE(view.studioColumn()->isVisible());
+    EXPECT_EQ(view.studioOpacity(), 1.0);
+}
+
+TEST(WorkspaceView, ATogglePressedDuringTheTransitionTurnsItRound)
+{
+    ShownWorkspace shown;
+    AppModel& model = shown.model;
+    WorkspaceView& view = shown.view;
+
+    view.studioToggle()->click();
+    ASSERT_NE(view.columnTransition(), nullptr);
+    view.columnTransition()->pause();
+    view.columnTransition()->setCurrentTime(WorkspaceView::studioTransitionMs / 4);
+    const double reached = view.studioOpacity();
+    ASSERT_GT(reached, 0.5);
+    ASSERT_LT(reached, 1.0);
+    view.studioToggle()->click();
+    EXPECT_TRUE(model.studioVisible());
+    // It turns round from where the fade got to, without a jump.
+    EXPECT_EQ(view.studioOpacity(), reached);
+    ASSERT_NE(view.columnTransition(), nullptr);
+    EXPECT_EQ(view.columnTransition()->state(), QAbstractAnimation::Running);
+    waitForColumns(view);
+    EXPECT_TRUE(view.studioColumn()->isVisible());
+    EXPECT_EQ(view.studioOpacity(), 1.0);
+    EXPECT_EQ(view.calculatorColumn()->width(), 442);
+
+    // Many presses in a row end in the state of the last one.
+    for (int i = 0; i < 7; ++i) {
+        view.studioToggle()->click();
+        QTest::qWait(15);
+    }
+    waitForColumns(view);
+    EXPECT_FALSE(model.studioVisible());
+    EXPECT_FALSE(view.studioColumn()->isVisible());
+    EXPECT_EQ(view.calculatorColumn()->width(), 1200);
+}
+
+TEST(WorkspaceView, ANarrowWindowCutsTheStudioOffInsteadOfSqueezingTheFace)
+{
+    ShownWorkspace shown(700); // as while the window grows round a studio being shown
+    WorkspaceView& view = shown.view;
+    EXPECT_EQ(view.calculatorColumn()->width(), 442);
+    EXPECT_EQ(view.studioColumn()->width(), 590);
+    view.resize(1300, 900);
+    QApplication::processEvents();
+    EXPECT_EQ(view.calculatorColumn()->width(), 442);
+    EXPECT_EQ(view.studioColumn()->width(), 1300 - 442 - 1);
 }
 
 TEST(WorkspaceView, FaceScale)
@@ -201,20 +314,6 @@ TEST(WorkspaceView, NoticeShowsOnceInTheWorkspaceAlert)
 
 namespace kx57 {
 namespace {
-
-// The root view shown at 1200 x 900, with its face.
-struct ShownWorkspace {
-    AppModel model{false};
-    WorkspaceView view{model};
-    CalculatorView* face = nullptr;
-    ShownWorkspace()
-    {
-        view.resize(1200, 900);
-        view.show();
-        QApplication::processEvents();
-        face = view.findChild<CalculatorView*>();
-    }
-};
 
 TEST(WorkspaceView, GrabsToPng)
 {

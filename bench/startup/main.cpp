@@ -1,0 +1,390 @@
+// Launch to first painted window, measured from outside the process.
+//
+// Starts a program on the X display in $DISPLAY (an Xvfb is enough), watches
+// the root window for new top-level windows, and stops the clock at the first
+// damage (the first drawing) of a mapped one. Then the program's whole process
+// group is killed and reaped, so each run is one whole process.
+//
+//   bench_startup [options] [-- COMMAND ARG...]
+//     -n RUNS         counted runs (after --warmup runs); default 1, no warm-up
+//     --warmup N      runs not counted; default 1 when -n is given, else 0
+//     --vs 'COMMAND'  a second program, run in turn with the first (A B A B ...);
+//                     prints each one's median and the pairs' median ratio A/B
+//     --data DIR      the programs' XDG data and config folders live in DIR
+//                     (default: a fresh private folder, removed at the end)
+//     --timeout S     seconds to wait for a painted window; default 20
+//   Without a command it starts the kx57 beside this program.
+//
+// One run without -n prints one line and is meant to be timed as a whole
+// process by another tool, paired with the same wrapper around another program.
+
+#include <xcb/damage.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <poll.h>
+#include <set>
+#include <signal.h>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+struct Timing {
+    double mappedMs = 0;
+    double paintedMs = 0;
+};
+
+struct Options {
+    std::vector<std::string> command;
+    std::vector<std::string> versus;
+    int runs = 1;
+    std::optional<int> warmup;
+    std::optional<fs::path> data;
+    double timeoutSeconds = 20;
+    bool counted = false; // -n given: print a summary instead of one line
+};
+
+[[noreturn]] void fail(const std::string& message, int status = 2)
+{
+    std::fprintf(stderr, "bench_startup: %s\n", message.c_str());
+    std::exit(status);
+}
+
+std::vector<std::string> splitWords(const std::string& text)
+{
+    std::istringstream stream(text);
+    std::vector<std::string> words;
+    for (std::string word; stream >> word;)
+        words.push_back(word);
+    return words;
+}
+
+fs::path ownFolder()
+{
+    std::error_code error;
+    fs::path self = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::path() : self.parent_path();
+}
+
+Options parse(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc)
+                fail(argument + " needs a value");
+            return argv[++i];
+        };
+        if (argument == "--") {
+            options.command.assign(argv + i + 1, argv + argc);
+            break;
+        }
+        if (argument == "-n") {
+            options.runs = std::atoi(value().c_str());
+            options.counted = true;
+        } else if (argument == "--warmup") {
+            options.warmup = std::atoi(value().c_str());
+        } else if (argument == "--vs") {
+            options.versus = splitWords(value());
+        } else if (argument == "--data") {
+            options.data = fs::path(value());
+        } else if (argument == "--timeout") {
+            options.timeoutSeconds = std::atof(value().c_str());
+        } else {
+            fail("unknown option " + argument);
+        }
+    }
+    if (options.command.empty())
+        options.command = {(ownFolder() / "kx57").string()};
+    if (options.runs < 1 || options.runs > 1000)
+        fail("-n takes 1 to 1000");
+    if (!options.versus.empty())
+        options.counted = true;
+    if (options.timeoutSeconds <= 0)
+        fail("--timeout takes a positive number of seconds");
+    return options;
+}
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The display connection and the damage extension, set up once.
+class Display {
+public:
+    Display()
+    {
+        connection_ = xcb_connect(nullptr, nullptr);
+        if (!connection_ || xcb_connection_has_error(connection_))
+            fail("cannot open the display in $DISPLAY");
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        const xcb_query_extension_reply_t* damage = xcb_get_extension_data(connection_, &xcb_damage_id);
+        if (!damage || !damage->present)
+            fail("the display has no DAMAGE extension");
+        damageEvent_ = damage->first_event + XCB_DAMAGE_NOTIFY;
+        const char name[] = "_NET_WM_PID";
+        const auto request = xcb_intern_atom(connection_, 0, sizeof name - 1, name);
+        if (auto* atom = xcb_intern_atom_reply(connection_, request, nullptr)) {
+            pidAtom_ = atom->atom;
+            std::free(atom);
+        }
+        std::free(xcb_damage_query_version_reply(
+            connection_, xcb_damage_query_version(connection_, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION),
+            nullptr));
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(connection_);
+    }
+    ~Display() { xcb_disconnect(connection_); }
+
+    // Starts the program and waits for its first painted top-level window.
+    std::optional<Timing> measure(const std::vector<std::string>& command, const std::vector<std::string>& environment,
+                                  double timeoutSeconds)
+    {
+        drain();
+        std::vector<char*> argv;
+        for (const std::string& word : command)
+            argv.push_back(const_cast<char*>(word.c_str()));
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (const std::string& entry : environment)
+            envp.push_back(const_cast<char*>(entry.c_str()));
+        envp.push_back(nullptr);
+
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        // What the program prints is not part of the measure.
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+
+        const Clock::time_point start = Clock::now();
+        pid_t child = 0;
+        const int spawned = posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        if (spawned != 0)
+            fail("cannot start " + command[0] + ": " + std::strerror(spawned));
+
+        std::optional<Timing> timing = waitForPaint(start, timeoutSeconds, child);
+        ::kill(-child, SIGKILL);
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        forget();
+        return timing;
+    }
+
+private:
+    // The process a window says it belongs to; none when it does not say.
+    std::optional<pid_t> windowPid(xcb_window_t window)
+    {
+        if (pidAtom_ == XCB_NONE)
+            return std::nullopt;
+        auto* reply = xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, window, pidAtom_, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        std::optional<pid_t> pid;
+        if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 4)
+            pid = static_cast<pid_t>(*static_cast<const uint32_t*>(xcb_get_property_value(reply)));
+        std::free(reply);
+        return pid;
+    }
+
+    std::optional<Timing> waitForPaint(Clock::time_point start, double timeoutSeconds, pid_t child)
+    {
+        Timing timing;
+        const int fd = xcb_get_file_descriptor(connection_);
+        for (;;) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+                std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> owned(event, &std::free);
+                const uint8_t type = event->response_type & 0x7f;
+                if (type == XCB_CREATE_NOTIFY) {
+                    auto* created = reinterpret_cast<xcb_create_notify_event_t*>(event);
+                    if (created->parent != root_)
+                        continue;
+                    // Watched from its creation, so no drawing can come first.
+                    const xcb_damage_damage_t damage = xcb_generate_id(connection_);
+                    xcb_damage_create(connection_, damage, created->window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+                    damages_.push_back(damage);
+                    xcb_flush(connection_);
+                } else if (type == XCB_MAP_NOTIFY) {
+                    auto* mapped = reinterpret_cast<xcb_map_notify_event_t*>(event);
+                    // Another program's window on the same display is not ours
+                    // (the program runs in a process group of its own).
+                    const std::optional<pid_t> owner = windowPid(mapped->window);
+                    if (owner && *owner != child && ::getpgid(*owner) != child)
+                        continue;
+                    if (mapped->event == root_ && !mapped->override_redirect) {
+                        mapped_.insert(mapped->window);
+                        if (timing.mappedMs == 0)
+                            timing.mappedMs = msSince(start);
+                    }
+                } else if (type == damageEvent_) {
+                    auto* damaged = reinterpret_cast<xcb_damage_notify_event_t*>(event);
+                    if (mapped_.count(damaged->drawable)) {
+                        timing.paintedMs = msSince(start);
+                        return timing;
+                    }
+                    // Drawing before the window shows is not a painted window.
+                    xcb_damage_subtract(connection_, damaged->damage, XCB_NONE, XCB_NONE);
+                    xcb_flush(connection_);
+                }
+            }
+            if (xcb_connection_has_error(connection_))
+                fail("the display connection broke", 1);
+            const double left = timeoutSeconds * 1000 - msSince(start);
+            if (left <= 0)
+                return std::nullopt;
+            pollfd watch{fd, POLLIN, 0};
+            ::poll(&watch, 1, static_cast<int>(std::min(left, 100.0)) + 1);
+        }
+    }
+
+    // Events from an earlier run are not this run's.
+    void drain()
+    {
+        roundTrip();
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_))
+            std::free(event);
+    }
+
+    void roundTrip() { std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
+
+    void forget()
+    {
+        for (xcb_damage_damage_t damage : damages_)
+            xcb_damage_destroy(connection_, damage);
+        damages_.clear();
+        mapped_.clear();
+        roundTrip();
+    }
+
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t root_ = XCB_NONE;
+    xcb_atom_t pidAtom_ = XCB_NONE;
+    uint8_t damageEvent_ = 0;
+    std::vector<xcb_damage_damage_t> damages_;
+    std::set<xcb_window_t> mapped_;
+};
+
+std::vector<std::string> environmentWith(const fs::path& folder)
+{
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        if (text.rfind("XDG_DATA_HOME=", 0) == 0 || text.rfind("XDG_CONFIG_HOME=", 0) == 0)
+            continue;
+        environment.push_back(text);
+    }
+    environment.push_back("XDG_DATA_HOME=" + (folder / "data").string());
+    environment.push_back("XDG_CONFIG_HOME=" + (folder / "config").string());
+    return environment;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void printRow(const char* name, const std::vector<double>& values)
+{
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    // Milliseconds to a tenth, ratios to a thousandth.
+    const char* format = median(values) >= 10 ? "%-22s median %8.1f   min %8.1f   max %8.1f\n"
+                                              : "%-22s median %8.3f   min %8.3f   max %8.3f\n";
+    std::printf(format, name, median(values), *low, *high);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const Options options = parse(argc, argv);
+
+    fs::path folder;
+    bool ownFolderMade = false;
+    if (options.data) {
+        folder = *options.data;
+    } else {
+        std::string pattern = (fs::temp_directory_path() / "kx57-startup-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            fail("cannot make a private data folder");
+        folder = pattern;
+        ownFolderMade = true;
+    }
+    const std::vector<std::string> environment = environmentWith(folder);
+
+    Display display;
+    const bool paired = !options.versus.empty();
+    const int warmup = options.warmup.value_or(options.counted ? 1 : 0);
+    std::vector<double> a, b, aMapped, bMapped, ratios;
+    int status = 0;
+    for (int run = 0; run < warmup + options.runs && status == 0; ++run) {
+        const std::optional<Timing> first = display.measure(options.command, environment, options.timeoutSeconds);
+        std::optional<Timing> second;
+        if (first && paired)
+            second = display.measure(options.versus, environment, options.timeoutSeconds);
+        if (!first || (paired && !second)) {
+            std::fprintf(stderr, "bench_startup: no painted window within %.0f s\n", options.timeoutSeconds);
+            status = 3;
+            break;
+        }
+        if (!options.counted) {
+            std::printf("launch to first paint %.1f ms (window mapped at %.1f ms)\n", first->paintedMs, first->mappedMs);
+            continue;
+        }
+        if (run < warmup)
+            continue;
+        a.push_back(first->paintedMs);
+        aMapped.push_back(first->mappedMs);
+        if (paired) {
+            b.push_back(second->paintedMs);
+            bMapped.push_back(second->mappedMs);
+            ratios.push_back(first->paintedMs / second->paintedMs);
+        }
+    }
+
+    if (options.counted && status == 0) {
+        std::printf("launch to first paint, ms, %d runs after %d warm-up\n", options.runs, warmup);
+        std::printf("A: %s\n", options.command.front().c_str());
+        printRow("A first paint", a);
+        printRow("A window mapped", aMapped);
+        if (paired) {
+            std::printf("B: %s\n", options.versus.front().c_str());
+            printRow("B first paint", b);
+            printRow("B window mapped", bMapped);
+            printRow("ratio A/B, per pair", ratios);
+        }
+    }
+    if (ownFolderMade) {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+    return status;
+}
