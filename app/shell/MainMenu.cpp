@@ -49,6 +49,7 @@ bool editorCan(EditCommand command, const Editor& editor)
     return false;
 }
 
+// Line edits and text editors share these six slots.
 template <typename Editor>
 void editorDo(EditCommand command, Editor& editor)
 {
@@ -76,18 +77,6 @@ bool lineCan(EditCommand command, const QLineEdit& line)
     case EditCommand::selectAll: return !line.text().isEmpty();
     }
     return false;
-}
-
-void lineDo(EditCommand command, QLineEdit& line)
-{
-    switch (command) {
-    case EditCommand::undo: line.undo(); break;
-    case EditCommand::redo: line.redo(); break;
-    case EditCommand::cut: line.cut(); break;
-    case EditCommand::copy: line.copy(); break;
-    case EditCommand::paste: line.paste(); break;
-    case EditCommand::selectAll: line.selectAll(); break;
-    }
 }
 
 // A label counts when the user can select its text; it only copies and
@@ -164,7 +153,7 @@ void perform(EditCommand command, QWidget* target)
     if (!canPerform(command, target))
         return;
     if (auto* line = qobject_cast<QLineEdit*>(target))
-        lineDo(command, *line);
+        editorDo(command, *line);
     else if (auto* rich = qobject_cast<QTextEdit*>(target))
         editorDo(command, *rich);
     else if (auto* plain = qobject_cast<QPlainTextEdit*>(target))

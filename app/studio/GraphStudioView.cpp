@@ -12,12 +12,18 @@
 #include "app/studio/WindowEditor.h"
 
 #include <QCheckBox>
+#include <QDataStream>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleOptionButton>
+#include <QStyleOptionSlider>
+#include <QStyleOptionToolButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -34,6 +40,111 @@ QPushButton* symbolButton(const char* symbol, const char* name, const QString& t
     button->setToolTip(tooltip);
     return button;
 }
+
+// The picture of a control kept while its look stays the same: a window
+// resize repaints everything, and the style (through style sheets, too)
+// draws these controls slowly. The picture starts from `ground`, the colour
+// the control lies on (or transparent for a control that covers all of
+// itself), so showing it gives the pixels the control paints there itself.
+class KeptPicture {
+public:
+    template <typename Draw>
+    void paint(QWidget& widget, const QStyleOption& option, const QByteArray& extra, const QColor& ground, Draw draw)
+    {
+        QByteArray look;
+        QDataStream out(&look, QIODevice::WriteOnly);
+        out << option.rect.size() << widget.devicePixelRatioF() << int(option.state) << option.palette.cacheKey()
+            << int(option.direction) << widget.styleSheet() << extra;
+        if (picture_.isNull() || look != look_) {
+            const qreal ratio = widget.devicePixelRatioF();
+            picture_ = QPixmap(option.rect.size() * ratio);
+            picture_.setDevicePixelRatio(ratio);
+            picture_.fill(ground);
+            QPainter painter(&picture_);
+            draw(painter);
+            look_ = look;
+        }
+        QPainter painter(&widget);
+        painter.drawPixmap(0, 0, picture_);
+    }
+
+private:
+    QByteArray look_;
+    QPixmap picture_;
+};
+
+// Hovered, held or focused, a control paints live so that its highlights
+// follow the pointer and the keyboard.
+bool paintsLive(const QWidget& widget) { return widget.underMouse() || widget.hasFocus(); }
+
+class KeptScrollBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (paintsLive(*this) || isSliderDown())
+            return QScrollBar::paintEvent(event);
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        option.subControls = QStyle::SC_All;
+        option.activeSubControls = QStyle::SC_None;
+        QByteArray extra;
+        QDataStream(&extra, QIODevice::WriteOnly) << option.sliderPosition << option.sliderValue << option.minimum
+                                                   << option.maximum << option.pageStep << option.upsideDown;
+        kept_.paint(*this, option, extra, Qt::transparent, [&](QPainter& painter) {
+            style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
+        });
+    }
+
+private:
+    KeptPicture kept_;
+};
+
+// The switch and the remove button of a function row, on the row's white.
+class KeptCheckBox : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (paintsLive(*this) || isDown())
+            return QCheckBox::paintEvent(event);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        kept_.paint(*this, option, option.text.toUtf8(), Qt::white, [&](QPainter& painter) {
+            style()->drawControl(QStyle::CE_CheckBox, &option, &painter, this);
+        });
+    }
+
+private:
+    KeptPicture kept_;
+};
+
+class KeptToolButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (paintsLive(*this) || isDown())
+            return QToolButton::paintEvent(event);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        QByteArray extra;
+        QDataStream(&extra, QIODevice::WriteOnly) << option.icon.cacheKey() << option.text << option.iconSize
+                                                   << int(option.features) << int(option.toolButtonStyle);
+        kept_.paint(*this, option, extra, Qt::white, [&](QPainter& painter) {
+            style()->drawComplexControl(QStyle::CC_ToolButton, &option, &painter, this);
+        });
+    }
+
+private:
+    KeptPicture kept_;
+};
 
 } // namespace
 
@@ -52,6 +163,7 @@ GraphStudioView::GraphStudioView(AppModel& model, QWidget* parent)
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBar(new KeptScrollBar(Qt::Vertical));
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
@@ -188,7 +300,7 @@ GraphStudioView::FunctionRow GraphStudioView::makeRow(std::size_t position)
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(8);
 
-    row.enabled = new QCheckBox;
+    row.enabled = new KeptCheckBox;
     row.enabled->setObjectName("enabled");
     Styling::takeNoFocusFromClicks(row.enabled);
     connect(row.enabled, &QCheckBox::clicked, this, [this, position](bool on) {
@@ -216,7 +328,7 @@ GraphStudioView::FunctionRow GraphStudioView::makeRow(std::size_t position)
     connect(row.expression, &QLineEdit::returnPressed, this, &GraphStudioView::submit);
     layout->addWidget(row.expression, 1, Qt::AlignVCenter);
 
-    row.remove = new QToolButton;
+    row.remove = new KeptToolButton;
     row.remove->setObjectName("remove");
     row.remove->setAutoRaise(true);
     row.remove->setIcon(Symbols::icon("xmark", 9, Palette::muted()));

@@ -133,9 +133,9 @@ std::filesystem::path spinningInterpreter(const TempFolder& data, const std::fil
     const auto path = data.path() / "python";
     std::ofstream(path) << "#!/usr/bin/python3\n"
                            "import importlib.util, sys\n"
-                           "spec = importlib.util.spec_from_file_location('kernel', sys.argv[-1])\n"
-                           "kernel = importlib.util.module_from_spec(spec)\n"
-                           "spec.loader.exec_module(kernel)\n"
+                           "found = importlib.util.spec_from_file_location('kernel', sys.argv[-1])\n"
+                           "kernel = importlib.util.module_from_spec(found)\n"
+                           "found.loader.exec_module(kernel)\n"
                            "execute = kernel.Kernel._execute\n"
                            "cell = open('"
                         << cell.string()

@@ -7,10 +7,13 @@
 #include <QCheckBox>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -379,6 +382,110 @@ TEST(GraphStudioView, HintNamesTheAngleMode)
                             "radians mode.");
     model.setAngleMode(AngleMode::degrees);
     EXPECT_TRUE(hint->text().endsWith("degrees mode."));
+}
+
+// The Graph tab's scroll bar keeps its picture between paints: after each
+// scroll, range change or resize it must still show what a plain scroll bar
+// with the same state paints.
+TEST(GraphStudioView, KeptScrollBarPictureFollowsItsState)
+{
+    AppModel model(false);
+    std::vector<GraphFunction> functions;
+    for (int i = 0; i < 10; ++i)
+        functions.push_back(function("sin(X)", i));
+    model.setFunctions(functions);
+    GraphStudioView view(model);
+    view.resize(600, 500);
+    view.show();
+    QCoreApplication::processEvents();
+    auto* scroll = view.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 40);
+
+    auto matchesPlain = [&](const char* step) {
+        QScrollBar plain(Qt::Vertical, &view);
+        plain.move(300, 0);
+        plain.show();
+        plain.setRange(bar->minimum(), bar->maximum());
+        plain.setPageStep(bar->pageStep());
+        plain.setValue(bar->value());
+        plain.resize(bar->size());
+        const QImage kept = bar->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(kept, plain.grab().toImage().convertToFormat(QImage::Format_ARGB32)) << step;
+    };
+    matchesPlain("shown");
+    bar->setValue(bar->maximum() / 2);
+    matchesPlain("scrolled half way");
+    bar->setValue(bar->maximum());
+    matchesPlain("scrolled to the end");
+    view.resize(600, 380);
+    QCoreApplication::processEvents();
+    matchesPlain("shorter");
+    model.setFunctions({function("X", 0)});
+    QCoreApplication::processEvents();
+    matchesPlain("one function");
+}
+
+// A row's switch and remove button keep their pictures too: after each
+// change they must show the pixels that plain controls with the same style
+// paint on a row of the same style.
+TEST(GraphStudioView, KeptRowControlPicturesFollowTheirState)
+{
+    AppModel model(false);
+    model.setFunctions({function("sin(X)", 0), function("X", 1)});
+    QWidget window;
+    window.resize(600, 500);
+    auto* view = new GraphStudioView(model, &window);
+    view->resize(600, 500);
+    window.show();
+    QCoreApplication::processEvents();
+    auto* row = view->findChild<QFrame*>("function0");
+    ASSERT_NE(row, nullptr);
+
+    auto matchesPlain = [&](const char* step) {
+        QFrame plain(&window);
+        plain.setObjectName("reference");
+        plain.setStyleSheet(row->styleSheet().replace("#function0", "#reference"));
+        plain.setGeometry(QRect(QPoint(0, 520), row->size()));
+        for (QAbstractButton* kept : {static_cast<QAbstractButton*>(row->findChild<QCheckBox*>("enabled")),
+                                      static_cast<QAbstractButton*>(row->findChild<QToolButton*>("remove"))}) {
+            QAbstractButton* control = nullptr;
+            if (auto* box = qobject_cast<QCheckBox*>(kept)) {
+                auto* copy = new QCheckBox(&plain);
+                copy->setChecked(box->isChecked());
+                control = copy;
+            } else {
+                auto* copy = new QToolButton(&plain);
+                copy->setAutoRaise(true);
+                copy->setIcon(kept->icon());
+                control = copy;
+            }
+            control->setStyleSheet(kept->styleSheet());
+            control->setGeometry(kept->geometry());
+        }
+        window.resize(600, 520 + row->height());
+        plain.show();
+        QCoreApplication::processEvents();
+        const QImage shown = row->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage expected = plain.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        for (auto* kept : {static_cast<QWidget*>(row->findChild<QCheckBox*>("enabled")),
+                           static_cast<QWidget*>(row->findChild<QToolButton*>("remove"))}) {
+            const QRect area(kept->geometry().topLeft() * shown.devicePixelRatio(),
+                             kept->size() * shown.devicePixelRatio());
+            EXPECT_EQ(shown.copy(area), expected.copy(area)) << step << " " << kept->objectName().toStdString();
+        }
+    };
+    matchesPlain("shown");
+    model.setFunctionEnabled(model.functions()[0].id, false);
+    QCoreApplication::processEvents();
+    matchesPlain("switched off");
+    auto recoloured = model.functions();
+    recoloured[0].colorIndex = 4;
+    recoloured[0].enabled = true;
+    model.setFunctions(recoloured);
+    QCoreApplication::processEvents();
+    matchesPlain("recoloured and on");
 }
 
 } // namespace
