@@ -63,6 +63,7 @@ void drawFitted(QPainter& painter, const QRectF& rect, Qt::Alignment alignment, 
 }
 
 void prepareShadow(double naturalHeight);
+void finishShadow();
 
 // Draws the face's badges above every child.
 class BadgeLayer : public QWidget {
@@ -114,6 +115,11 @@ CalculatorView::CalculatorView(AppModel& model, QWidget* parent) : QWidget(paren
     shownSecond_ = model.second();
     shownAlpha_ = model.alpha();
     connect(&model, &AppModel::changed, this, &CalculatorView::follow);
+}
+
+CalculatorView::~CalculatorView()
+{
+    finishShadow();
 }
 
 void CalculatorView::follow()
@@ -506,6 +512,15 @@ void prepareShadow(double naturalHeight)
         return;
     s.pendingFor = naturalHeight;
     s.pending = std::async(std::launch::async, makeShadow, naturalHeight);
+}
+
+// The shadow's painting uses the toolkit: it must end while the application
+// lives, not while the program's statics are destroyed at exit.
+void finishShadow()
+{
+    Shadow& s = shadow();
+    if (s.pending.valid())
+        s.pending.wait();
 }
 
 } // namespace

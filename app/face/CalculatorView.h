@@ -28,6 +28,7 @@ class CalculatorView : public QWidget, public Backdrop {
 
 public:
     explicit CalculatorView(AppModel& model, QWidget* parent = nullptr);
+    ~CalculatorView() override;
 
     static constexpr double faceWidth = 390;
     // The height the root view assumes when it scales the face.
