@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdint>
 #include <future>
+#include <system_error>
 #include <vector>
 
 namespace kx57 {
@@ -510,8 +511,12 @@ void prepareShadow(double naturalHeight)
     Shadow& s = shadow();
     if ((!s.image.isNull() && s.madeFor == naturalHeight) || (s.pending.valid() && s.pendingFor == naturalHeight))
         return;
-    s.pendingFor = naturalHeight;
-    s.pending = std::async(std::launch::async, makeShadow, naturalHeight);
+    try {
+        s.pending = std::async(std::launch::async, makeShadow, naturalHeight);
+        s.pendingFor = naturalHeight;
+    } catch (const std::system_error&) {
+        // No thread to spare: the first paint makes the shadow itself.
+    }
 }
 
 // The shadow's painting uses the toolkit: it must end while the application

@@ -38,8 +38,13 @@ void install()
     // The first signal asks for a quit; the next one of its kind has the
     // default effect.
     action.sa_flags = SA_RESTART | SA_RESETHAND;
-    for (int number : quitSignals)
+    for (int number : quitSignals) {
+        // A signal the starter chose to ignore (nohup) stays ignored.
+        struct sigaction previous = {};
+        if (::sigaction(number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
+            continue;
         ::sigaction(number, &action, nullptr);
+    }
 }
 
 void quitOnSignal(QCoreApplication& application)

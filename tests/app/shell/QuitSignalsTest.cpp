@@ -53,8 +53,14 @@ std::vector<pid_t> alive(const std::vector<pid_t>& pids)
 // The application as the user runs it, with a private data folder.
 struct RunningApplication {
     explicit RunningApplication(const TempFolder& data, const std::vector<std::pair<QString, QString>>& extra = {},
-                                const QStringList& arguments = {})
+                                const QStringList& arguments = {}, int ignored = 0)
     {
+        // The child starts with the quit signals at their defaults whatever
+        // this runner ignores, then ignores `ignored` as a starter may.
+        process.setChildProcessModifier([ignored] {
+            for (int signal : {SIGTERM, SIGINT, SIGHUP})
+                ::signal(signal, signal == ignored ? SIG_IGN : SIG_DFL);
+        });
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const auto& [name, value] : extra)
             environment.insert(name, value);
@@ -90,6 +96,18 @@ TEST(QuitSignals, EachQuitsTheApplicationTheOrdinaryWay)
         // The save on quit ran.
         EXPECT_EQ(expressionSaved(data), "");
     }
+}
+
+TEST(QuitSignals, ASignalTheStarterIgnoresStaysIgnored)
+{
+    TempFolder data;
+    RunningApplication application(data, {}, {}, SIGHUP); // as under nohup
+    ASSERT_TRUE(application.process.waitForStarted(10000));
+    ASSERT_TRUE(test::eventually([&] { return catches(application.pid(), SIGTERM); }, 20));
+    EXPECT_FALSE(catches(application.pid(), SIGHUP));
+    ::kill(application.pid(), SIGTERM);
+    ASSERT_TRUE(application.process.waitForFinished(20000));
+    EXPECT_EQ(application.process.exitCode(), 0);
 }
 
 TEST(QuitSignals, SigtermWhileACellRunsSavesTheEntryAndEndsTheKernel)
