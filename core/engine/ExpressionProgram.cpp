@@ -831,7 +831,7 @@ void ExpressionProgram::runLanes(AngleMode angleMode, const double* xs, std::siz
 {
     bool bad[lanes] = {};
     const std::size_t n = count < lanes ? count : lanes;
-    double* top = stack - lanes; // the row of the top of the stack
+    double* top = stack; // the row of the top of the stack; the first row is below the bottom
     const auto check = [&](std::size_t i, double value) {
         if (checkFinite(value) != Fault::none)
             bad[i] = true;

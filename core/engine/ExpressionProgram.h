@@ -123,7 +123,7 @@ public:
     // value with the scope's x equal to xs[i], in values[i], and whether
     // run() would succeed there, in valid[i]. Only for a program that read
     // its text to the end (failure() absent). `stack` holds at least
-    // stackSize() · lanes values.
+    // (stackSize() + 1) · lanes values; its first row is never read.
     static constexpr std::size_t lanes = 64;
     void runLanes(AngleMode angleMode, const double* xs, std::size_t count, double* stack, double* values,
                   bool* valid) const;

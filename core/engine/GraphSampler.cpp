@@ -56,7 +56,7 @@ std::vector<GraphSegment> sample(std::string_view expression, const GraphWindow&
     }
     std::vector<double> ys(xs.size());
     std::unique_ptr<bool[]> valid(new bool[xs.size()]);
-    std::vector<double> stack(program.stackSize() * ExpressionProgram::lanes);
+    std::vector<double> stack((program.stackSize() + 1) * ExpressionProgram::lanes);
     for (std::size_t start = 0; start < xs.size(); start += ExpressionProgram::lanes)
         program.runLanes(angleMode, xs.data() + start, xs.size() - start, stack.data(), ys.data() + start,
                          valid.get() + start);
