@@ -9,6 +9,7 @@
 #include "app/studio/NotebookView.h"
 #include "app/studio/PythonTextView.h"
 #include "app/studio/WorkspaceView.h"
+#include "tests/app/studio/WheelEvents.h"
 
 #include <QApplication>
 #include <QScrollArea>
@@ -82,24 +83,6 @@ void settle()
     for (int i = 0; i < 3; ++i) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
-    }
-}
-
-// A wheel notch at a point of `base`, given to the widget under it and then to
-// its parents until one takes it, as the application does with the wheel of
-// the mouse (events sent by hand would stop at the first widget).
-void wheel(QWidget* base, QPoint at, int delta)
-{
-    QWidget* widget = base->childAt(at);
-    if (!widget)
-        widget = base;
-    const QPoint global = base->mapToGlobal(at);
-    for (; widget; widget = widget->parentWidget()) {
-        QWheelEvent event(QPointF(widget->mapFromGlobal(global)), QPointF(global), QPoint(), QPoint(0, delta),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        const bool handled = QApplication::sendEvent(widget, &event);
-        if ((handled && event.isAccepted()) || widget->isWindow())
-            return;
     }
 }
 
@@ -233,7 +216,7 @@ void BM_WheelNotch(benchmark::State& state)
         // Thirty notches down, thirty up, and again.
         const int delta = (notch++ / 30) % 2 == 0 ? -120 : 120;
         steps.time([&] {
-            wheel(viewport, middle, delta);
+            test::wheel(viewport, middle, delta);
             settle();
         });
         deepest = std::max(deepest, list->verticalScrollBar()->value());

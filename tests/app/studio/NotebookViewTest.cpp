@@ -8,6 +8,7 @@
 #include "app/studio/BasicStudioView.h"
 #include "app/studio/WorkspaceView.h"
 #include "app/studio/WrappedTextView.h"
+#include "tests/app/studio/WheelEvents.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -93,24 +94,6 @@ Bytes pngBytes(int width, int height)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return Bytes(data.begin(), data.end());
-}
-
-// A wheel notch over a point of `base`, handed to the widget under it and then
-// to its parents until one takes it, as the application does with the wheel of
-// the mouse (an event sent by hand would stop at the first widget).
-void wheel(QWidget* base, QPoint at, int delta)
-{
-    QWidget* widget = base->childAt(at);
-    if (!widget)
-        widget = base;
-    const QPoint global = base->mapToGlobal(at);
-    for (; widget; widget = widget->parentWidget()) {
-        QWheelEvent event(QPointF(widget->mapFromGlobal(global)), QPointF(global), QPoint(), QPoint(0, delta),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        const bool handled = QApplication::sendEvent(widget, &event);
-        if ((handled && event.isAccepted()) || widget->isWindow())
-            return;
-    }
 }
 
 std::string numberedLines(int count)
@@ -331,7 +314,7 @@ TEST(NotebookView, WheelOverAnEditorShowingAllItsTextScrollsTheNotebook)
 
     NotebookCellView* shortCell = view.cellViews()[1];
     QWidget* editor = shortCell->editor()->textView()->viewport();
-    wheel(editor, editor->rect().center(), -120);
+    test::wheel(editor, editor->rect().center(), -120);
     EXPECT_GT(list->value(), 0);
     EXPECT_EQ(shortCell->editor()->textView()->verticalScrollBar()->value(), 0);
 
@@ -341,7 +324,7 @@ TEST(NotebookView, WheelOverAnEditorShowingAllItsTextScrollsTheNotebook)
     QApplication::processEvents();
     int listed = list->value();
     editor = fullCell->editor()->textView()->viewport();
-    wheel(editor, editor->rect().center(), -120);
+    test::wheel(editor, editor->rect().center(), -120);
     EXPECT_GT(list->value(), listed);
     EXPECT_EQ(fullCell->editor()->textView()->verticalScrollBar()->value(), 0);
 
@@ -351,7 +334,7 @@ TEST(NotebookView, WheelOverAnEditorShowingAllItsTextScrollsTheNotebook)
     QApplication::processEvents();
     listed = list->value();
     editor = longCell->editor()->textView()->viewport();
-    wheel(editor, editor->rect().center(), -120);
+    test::wheel(editor, editor->rect().center(), -120);
     EXPECT_GT(longCell->editor()->textView()->verticalScrollBar()->value(), 0);
     EXPECT_EQ(list->value(), listed);
 }
