@@ -1,8 +1,8 @@
 #include "app/face/BasicLCDView.h"
 
-#include "app/face/Fonts.h"
-#include "app/face/Palette.h"
 #include "app/model/AppModel.h"
+#include "app/style/Fonts.h"
+#include "app/style/Palette.h"
 #include "base/Unicode.h"
 
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "app/face/BasicLibraryLCDView.h"
 
-#include "app/face/Fonts.h"
-#include "app/face/Palette.h"
 #include "app/model/AppModel.h"
+#include "app/style/Fonts.h"
+#include "app/style/Palette.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -62,7 +62,7 @@ std::vector<LCDText> BasicLibraryLCDView::items() const
     for (const auto& [position, program] : visiblePrograms()) {
         const QString text = QString::number(position + 1) + QStringLiteral(":") + QString::fromStdString(program.name);
         LCDText& row = column.add(text, Fonts::mono(14, QFont::Medium), 1, true);
-        // A 3-point margin left and right of the text.
+        // A 3-pixel margin left and right of the text.
         row.lines = {LCDText::elided(text, row.font, width - 6)};
         if (model_->selectedProgram() == program.id) {
             row.background = Palette::lcdInk();
@@ -94,7 +94,7 @@ void BasicLibraryLCDView::paintEvent(QPaintEvent*)
     painter.scale(scale_, scale_);
     for (LCDText item : items()) {
         if (item.action) {
-            // Rows: the text 3 points in from both ends of the full-width band.
+            // Rows: the text 3 pixels in from both ends of the full-width band.
             if (item.background.alpha() > 0)
                 painter.fillRect(item.rect, item.background);
             item.background = Qt::transparent;

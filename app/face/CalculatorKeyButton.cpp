@@ -1,9 +1,8 @@
 #include "app/face/CalculatorKeyButton.h"
 
 #include "app/face/CalculatorKeyStyle.h"
-#include "app/face/CalculatorView.h"
-#include "app/face/Fonts.h"
 #include "app/model/AppModel.h"
+#include "app/style/Fonts.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -72,7 +71,7 @@ void CalculatorKeyButton::paintEvent(QPaintEvent*)
         const QString title = QString::fromStdString(key_.title);
         const QRectF cap(0, 0, columnWidth, capHeight());
         CalculatorKeyStyle(key_, lit)
-            .paint(key, cap, down, title, Fonts::rounded(CalculatorView::fontSize(title, small_), QFont::DemiBold));
+            .paint(key, cap, down, title, Fonts::rounded(CalculatorKeyStyle::fontSize(title, small_), QFont::DemiBold));
     });
 }
 

@@ -1,7 +1,7 @@
 #include "app/face/CalculatorKeyStyle.h"
 
-#include "app/face/CalculatorView.h"
-#include "app/face/Palette.h"
+#include "app/style/Palette.h"
+#include "base/Unicode.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -9,6 +9,10 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <string>
+#include <system_error>
 
 namespace kx57 {
 
@@ -30,7 +34,7 @@ QColor CalculatorKeyStyle::base() const
         return QColor(112, 143, 123);
     if (title == QStringLiteral("ENTER"))
         return QColor(113, 129, 141);
-    if (CalculatorView::isWholeNumber(title) || isLightTitle(title))
+    if (isWholeNumber(title) || isLightTitle(title))
         return QColor(218, 221, 216);
     return QColor(66, 73, 78);
 }
@@ -38,7 +42,7 @@ QColor CalculatorKeyStyle::base() const
 bool CalculatorKeyStyle::light() const
 {
     const QString title = QString::fromStdString(key.title);
-    return CalculatorView::isWholeNumber(title) || isLightTitle(title) || title == QStringLiteral("2nd") ||
+    return isWholeNumber(title) || isLightTitle(title) || title == QStringLiteral("2nd") ||
            title == QStringLiteral("ALPHA");
 }
 
@@ -61,7 +65,7 @@ void CalculatorKeyStyle::paint(QPainter& painter, const QRectF& cap, bool presse
     const QRectF shape = cap.translated(0, pressed ? pressedDrop : 0);
     const double lift = active ? activeBrightness : 0;
 
-    // Shadow with a one-point blur: a soft rim around a firmer core.
+    // Shadow with a one-pixel blur: a soft rim around a firmer core.
     const QPointF offset(0, pressed ? 0 : 3);
     const double shadowOpacity = pressed ? 0.10 : 0.60;
     for (const auto& [grow, share] : {std::pair{1.0, 0.35}, std::pair{0.0, 0.65}}) {
@@ -95,6 +99,32 @@ void CalculatorKeyStyle::paint(QPainter& painter, const QRectF& cap, bool presse
     painter.setPen(brightened(ink(), lift));
     painter.drawText(shape, Qt::AlignCenter | Qt::TextSingleLine, label);
     painter.restore();
+}
+
+bool CalculatorKeyStyle::isWholeNumber(const QString& title)
+{
+    const std::string text = title.toStdString();
+    std::size_t start = 0;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-'))
+        start = 1;
+    if (start == text.size())
+        return false;
+    for (std::size_t i = start; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    std::int64_t value = 0;
+    const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+    const auto [end, error] = std::from_chars(first, text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+double CalculatorKeyStyle::fontSize(const QString& title, bool small)
+{
+    if (Unicode::graphemeCount(title.toStdString()) > 4)
+        return 9;
+    if (isWholeNumber(title))
+        return 17;
+    return small ? 10 : 12;
 }
 
 } // namespace kx57

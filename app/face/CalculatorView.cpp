@@ -2,13 +2,12 @@
 
 #include "app/face/CalculatorKeyButton.h"
 #include "app/face/DirectionPad.h"
-#include "app/face/Fonts.h"
 #include "app/face/LCDView.h"
-#include "app/face/Palette.h"
-#include "app/face/Symbols.h"
 #include "app/model/AppModel.h"
 #include "app/model/Keys.h"
-#include "base/Unicode.h"
+#include "app/style/Fonts.h"
+#include "app/style/Palette.h"
+#include "app/style/Symbols.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -18,11 +17,9 @@
 #include <QPainterPath>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <future>
-#include <system_error>
 #include <vector>
 
 namespace kx57 {
@@ -159,32 +156,6 @@ CalculatorKeyButton* CalculatorView::keyButton(const QString& title) const
         if (QString::fromStdString(button->key().title) == title)
             return button;
     return nullptr;
-}
-
-bool CalculatorView::isWholeNumber(const QString& title)
-{
-    const std::string text = title.toStdString();
-    std::size_t start = 0;
-    if (!text.empty() && (text[0] == '+' || text[0] == '-'))
-        start = 1;
-    if (start == text.size())
-        return false;
-    for (std::size_t i = start; i < text.size(); ++i)
-        if (text[i] < '0' || text[i] > '9')
-            return false;
-    std::int64_t value = 0;
-    const char* first = text.data() + (text[0] == '+' ? 1 : 0);
-    const auto [end, error] = std::from_chars(first, text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size();
-}
-
-double CalculatorView::fontSize(const QString& title, bool small)
-{
-    if (Unicode::graphemeCount(title.toStdString()) > 4)
-        return 9;
-    if (isWholeNumber(title))
-        return 17;
-    return small ? 10 : 12;
 }
 
 QString CalculatorView::hintText() const
@@ -558,7 +529,7 @@ void CalculatorView::paintBadges(QPainter& painter) const
     painter.scale(scale_, scale_);
     for (const Column& column : columns_) {
         const BadgeLayout layout = badgeLayout(column.button->key());
-        // Top-right corner 3 points right of and 14 above the cap's.
+        // Top-right corner 3 pixels right of and 14 above the cap's.
         const QRectF rect(column.cap.right() + 3 - layout.size.width(), column.cap.top() - 14, layout.size.width(),
                           layout.size.height());
         QPainterPath badge;

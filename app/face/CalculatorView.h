@@ -20,7 +20,7 @@ class LCDView;
 
 // The calculator face: brand strip, the screen in its bezel, the graph keys,
 // the editing keys beside the direction pad, the key grid and the shortcut
-// hint, 390 points wide. Every key presses the model's key; the face keeps no
+// hint, 390 pixels wide. Every key presses the model's key; the face keeps no
 // state and redraws from the model. It can be drawn at a uniform scale
 // (setScale), which the window uses when it is too small for the face.
 class CalculatorView : public QWidget, public Backdrop {
@@ -34,25 +34,19 @@ public:
     // The height the root view assumes when it scales the face.
     static constexpr double nominalHeight = 895;
 
-    // Key-cap font size in points for a title on a small or normal key.
-    static double fontSize(const QString& title, bool small);
-    // Whether a title reads as a whole decimal integer (optional sign, ASCII
-    // digits, within the 64-bit range): the digit keys.
-    static bool isWholeNumber(const QString& title);
-
-    // The face's own height in points at scale 1 (follows from the fonts).
+    // The face's own height in pixels at scale 1 (follows from the fonts).
     double naturalHeight() const { return height_; }
     void setScale(qreal scale);
     qreal scale() const { return scale_; }
 
-    // The face's drop shadow: black at 23 %, blurred by 20 points, 18 points
+    // The face's drop shadow: black at 23 %, blurred by 20 pixels, 18 pixels
     // down, for a face drawn in `face` (at any scale). It reaches beyond the
     // face, so the view holding the face paints it, behind its children.
     static void paintShadow(QPainter& painter, const QRectF& face, double naturalHeight);
     // Where that shadow falls for a face drawn in `face`.
     static QRectF shadowBox(const QRectF& face);
     // How far the shadow reaches beyond the face's sides (the shadow's offset
-    // aside), in points.
+    // aside), in pixels.
     static constexpr double shadowReach = 30;
 
     // The hint under the keys.
@@ -71,7 +65,7 @@ public:
     bool badgesShown() const;
 
     // How a key's shortcut badge is set: the modifier, then the shortcut,
-    // each in its font, in a badge of `size` points.
+    // each in its font, in a badge of `size` pixels.
     struct BadgeLayout {
         QString prefix, shortcut;
         QFont prefixFont, shortcutFont;
@@ -94,7 +88,7 @@ protected:
 private:
     struct Column {
         CalculatorKeyButton* button;
-        QRectF rect; // the whole key column, points
+        QRectF rect; // the whole key column, pixels
         QRectF cap;
     };
 

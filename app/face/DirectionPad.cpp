@@ -2,10 +2,10 @@
 
 #include "app/face/CalculatorKeyButton.h"
 
-#include "app/face/Fonts.h"
-#include "app/face/Palette.h"
-#include "app/face/Symbols.h"
 #include "app/model/AppModel.h"
+#include "app/style/Fonts.h"
+#include "app/style/Palette.h"
+#include "app/style/Symbols.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
@@ -85,7 +85,7 @@ void DirectionPad::setScale(qreal scale)
 
 void DirectionPad::place()
 {
-    // The arrows form a 69-point cross centred in the discs.
+    // The arrows form a 69-pixel cross centred in the discs.
     const double start = (diameter - 3 * buttonSize) / 2;
     auto put = [this](QAbstractButton* button, double x, double y) {
         static_cast<ArrowButton*>(button)->scale = scale_;

@@ -14,7 +14,7 @@ namespace kx57 {
 class AppModel;
 
 // The round four-way pad beside the editing keys; its arrows call the model's
-// arrow(). Its widget is the 84-point disc; the face draws the pad's shortcut
+// arrow(). Its widget is the 84-pixel disc; the face draws the pad's shortcut
 // badge, which hangs below the disc.
 class DirectionPad : public QWidget {
     Q_OBJECT
@@ -35,7 +35,7 @@ public:
 
     bool badgeVisible() const;
     static QString badgeText();
-    // The badge centred at `centre` (points), over the lower edge of the discs.
+    // The badge centred at `centre` (pixels), over the lower edge of the discs.
     static void paintBadge(QPainter& painter, const QPointF& centre);
 
 protected:

@@ -20,7 +20,7 @@ struct LCDText {
     QString text;      // as given
     QStringList lines; // as shown: wrapped, cut or elided
     QFont font;
-    QRectF rect;       // points, in the view
+    QRectF rect;       // pixels, in the view
     double opacity = 1;
     Qt::Alignment alignment = Qt::AlignLeft;
     QColor background = Qt::transparent;
@@ -52,7 +52,7 @@ public:
     LCDText& add(const QString& text, const QFont& font, int maxLines = 1, bool fullWidth = false,
                  double margin = 0);
     // Extra room before the next child.
-    void skip(double points) { y_ += points; }
+    void skip(double pixels) { y_ += pixels; }
     // Starts a horizontal row of the given height at the current position.
     double beginRow(double height);
 

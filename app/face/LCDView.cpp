@@ -2,11 +2,11 @@
 
 #include "app/face/BasicLCDView.h"
 #include "app/face/BasicLibraryLCDView.h"
-#include "app/face/Fonts.h"
-#include "app/face/Palette.h"
 #include "app/face/PlotCanvas.h"
-#include "app/face/Symbols.h"
 #include "app/model/AppModel.h"
+#include "app/style/Fonts.h"
+#include "app/style/Palette.h"
+#include "app/style/Symbols.h"
 #include "core/engine/NumberFormatter57.h"
 
 #include <QFontMetricsF>

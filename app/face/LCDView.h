@@ -50,7 +50,7 @@ public:
     BasicLibraryLCDView* library() const { return library_; }
     BasicLCDView* programScreen() const { return program_; }
 
-    // The page's area in points.
+    // The page's area in pixels.
     QRectF pageRect() const;
 
 protected:

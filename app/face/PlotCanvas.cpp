@@ -1,8 +1,8 @@
 #include "app/face/PlotCanvas.h"
 
-#include "app/face/Fonts.h"
-#include "app/face/Palette.h"
 #include "app/model/AppModel.h"
+#include "app/style/Fonts.h"
+#include "app/style/Palette.h"
 #include "core/engine/GraphSampler.h"
 #include "core/engine/NumberFormatter57.h"
 

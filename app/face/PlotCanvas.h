@@ -31,9 +31,9 @@ public:
 
     int sampleCount() const { return lcd_ ? 240 : 600; }
 
-    // A point of the plane on a canvas of `size` points, y growing upwards.
+    // A point of the plane on a canvas of `size` pixels, y growing upwards.
     static QPointF map(const GraphWindow& window, const QSizeF& size, double x, double y);
-    // The trace x for a contact `x` points from the left edge of a canvas `width` wide.
+    // The trace x for a contact `x` pixels from the left edge of a canvas `width` wide.
     static double traceXAt(const GraphWindow& window, double width, double x);
 
     // The read-out text while the trace is on and the traced function exists.

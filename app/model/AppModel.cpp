@@ -1,5 +1,6 @@
 #include "app/model/AppModel.h"
 
+#include "app/model/EntryText.h"
 #include "app/model/Keys.h"
 #include "app/model/UIError.h"
 #include "base/Files.h"
@@ -29,7 +30,6 @@ namespace kx57 {
 
 namespace {
 
-const GraphWindow standardWindow{-10, 10, -10, 10};
 constexpr std::string_view storeArrow = "\u2192";
 constexpr std::int64_t basicStepLimit = 100000;
 
@@ -65,37 +65,6 @@ constexpr std::string_view programSourceMessage = "Choose TI-BASIC source text (
 bool isWhiteSpaceOrLineBreak(char32_t c)
 {
     return Unicode::isSpaceSeparatorOrTab(c) || (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
-// A whole decimal integer with an optional sign; absent on anything else or on overflow.
-std::optional<std::int64_t> wholeInteger(std::string_view text)
-{
-    bool negative = !text.empty() && text[0] == '-';
-    std::string_view digits = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? text.substr(1) : text;
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    std::int64_t value = 0;
-    for (char c : digits) {
-        int digit = c - '0';
-        // Accumulated on the negative side, which holds the smallest value too.
-        if (value < (INT64_MIN + digit) / 10)
-            return std::nullopt;
-        value = value * 10 - digit;
-    }
-    if (!negative) {
-        if (value == INT64_MIN)
-            return std::nullopt;
-        value = -value;
-    }
-    return value;
-}
-
-std::string removeLastCharacter(const std::string& text)
-{
-    auto clusters = Unicode::graphemes(text);
-    if (clusters.empty())
-        return text;
-    return text.substr(0, static_cast<std::size_t>(clusters.back().data() - text.data()));
 }
 
 NotebookCell emptyCell(std::string source = {})
@@ -236,9 +205,9 @@ AppModel::AppModel(bool persist, std::filesystem::path dataFolder, QObject* pare
 
     persistEnabled_ = persist;
     if (!dataFolder.empty())
-        workspaceURL_ = dataFolder / "KX57" / "workspace.json";
+        workspacePath_ = dataFolder / "KX57" / "workspace.json";
     if (persist) {
-        if (workspaceURL_.empty()) {
+        if (workspacePath_.empty()) {
             persistenceBlocked_ = true;
             notice_ = std::string(noDataFolder);
         } else {
@@ -264,12 +233,12 @@ AppModel::~AppModel()
 void AppModel::loadWorkspace()
 {
     // What a save killed midway left behind; the file itself is old or new.
-    Files::removeStaleTemporaries(workspaceURL_);
+    Files::removeStaleTemporaries(workspacePath_);
     std::error_code ec;
-    if (!std::filesystem::exists(workspaceURL_, ec))
+    if (!std::filesystem::exists(workspacePath_, ec))
         return;
     try {
-        WorkspaceSnapshot snap = WorkspaceStore::load(workspaceURL_);
+        WorkspaceSnapshot snap = WorkspaceStore::load(workspacePath_);
         expression_ = std::move(snap.expression);
         angleMode_ = snap.angleMode;
         variables_ = std::move(snap.variables);
@@ -283,9 +252,9 @@ void AppModel::loadWorkspace()
         auto ans = variables_.find("Ans");
         answer_ = NumberFormatter57::string(ans == variables_.end() ? 0.0 : ans->second);
     } catch (const std::exception&) {
-        auto copy = workspaceURL_.parent_path() / ("workspace-unreadable-" + Uuid::random().string() + ".json");
+        auto copy = workspacePath_.parent_path() / ("workspace-unreadable-" + Uuid::random().string() + ".json");
         std::error_code copyError;
-        if (std::filesystem::copy_file(workspaceURL_, copy, copyError) && !copyError) {
+        if (std::filesystem::copy_file(workspacePath_, copy, copyError) && !copyError) {
             notice_ = std::string(unreadableCopied) + copy.string() + ".";
         } else {
             // A copy cut short (a full disk) preserves nothing; the original stays.
@@ -547,137 +516,6 @@ WorkspaceSnapshot AppModel::snapshot() const
 }
 
 // ---------------------------------------------------------------------------
-// Key road
-
-void AppModel::press(const CalculatorKey& key)
-{
-    if (routeBasicKey(key))
-        return;
-
-    const std::string& title = key.title;
-    if (page_ == LCDPage::programs && !second_ && !alpha_) {
-        auto n = wholeInteger(title);
-        if (n && *n >= 1 && *n <= 9 && static_cast<std::size_t>(*n) <= programs_.size()) {
-            setSelectedProgram(programs_[static_cast<std::size_t>(*n - 1)].id);
-            return;
-        }
-    }
-    if (title == "2nd") {
-        publish(second_, !second_);
-        publish(alpha_, false);
-        return;
-    }
-    if (title == "ALPHA") {
-        publish(alpha_, !alpha_);
-        publish(second_, false);
-        return;
-    }
-    if (alpha_ && !key.alpha.empty()) {
-        insert(key.alpha == "SPACE" ? std::string_view(" ") : std::string_view(key.alpha));
-    } else if (second_ && key.alternate) {
-        insert(*key.alternate);
-    } else if (!(second_ && pressSecond(key))) {
-        pressPlain(key);
-    }
-    publish(second_, false);
-    publish(alpha_, false);
-}
-
-bool AppModel::pressSecond(const CalculatorKey& key)
-{
-    const std::string& title = key.title;
-    if (title == "MODE") {
-        setPage(LCDPage::home);
-    } else if (title == "GRAPH" || title == "WINDOW") {
-        setPage(LCDPage::table);
-        setStudioTab(StudioTab::graph);
-        setStudioVisible(true);
-    } else if (title == "ENTER") {
-        if (!history_.empty() && history_.back().expression.size() <= maximumExpressionBytes) {
-            publish(expression_, history_.back().expression);
-            setPage(LCDPage::home);
-        }
-    } else if (title == "ON") {
-        publish(poweredOn_, false);
-    } else if (title == "STAT" || title == "Y=") {
-        setPage(LCDPage::statistics);
-        setStudioTab(StudioTab::data);
-        setStudioVisible(true);
-    } else if (title == "ZOOM") {
-        publish(window_, standardWindow, &AppModel::windowChanged);
-        setPage(LCDPage::graph);
-    } else {
-        return false;
-    }
-    return true;
-}
-
-void AppModel::pressPlain(const CalculatorKey& key)
-{
-    const std::string& title = key.title;
-    if (title == "Y=") {
-        setPage(LCDPage::functions);
-        setStudioTab(StudioTab::graph);
-        setStudioVisible(true);
-    } else if (title == "WINDOW") {
-        setPage(LCDPage::window);
-        setStudioTab(StudioTab::graph);
-        setStudioVisible(true);
-    } else if (title == "ZOOM") {
-        zoom(0.5);
-        setPage(LCDPage::graph);
-    } else if (title == "TRACE") {
-        publish(trace_, !trace_);
-        setPage(LCDPage::graph);
-        setStudioTab(StudioTab::graph);
-        setStudioVisible(true);
-    } else if (title == "GRAPH") {
-        setPage(LCDPage::graph);
-        setStudioTab(StudioTab::graph);
-    } else if (title == "MODE") {
-        setPage(LCDPage::mode);
-    } else if (title == "DEL") {
-        if (!expression_.empty())
-            publish(expression_, removeLastCharacter(expression_));
-        publish(error_, std::nullopt);
-    } else if (title == "CLEAR") {
-        publish(expression_, std::string());
-        publish(error_, std::nullopt);
-        setPage(LCDPage::home);
-    } else if (title == "ENTER") {
-        if (page_ == LCDPage::programs) {
-            runProgram(std::nullopt);
-        } else if (page_ == LCDPage::mode) {
-            setAngleMode(angleMode_ == AngleMode::radians ? AngleMode::degrees : AngleMode::radians);
-            save();
-        } else {
-            evaluate();
-        }
-    } else if (title == "\u2212") {
-        insert(expression_.empty() ? "Ans-" : "-");
-    } else if (title == "ON") {
-        publish(poweredOn_, true);
-        setPage(LCDPage::home);
-    } else if (title == "MATH") {
-        setPage(LCDPage::math);
-    } else if (title == "MATRX") {
-        setStudioVisible(true);
-        setStudioTab(StudioTab::notebook);
-        addExample(linearAlgebraSource());
-    } else if (title == "PRGM") {
-        openPrograms();
-    } else if (title == "STAT") {
-        setPage(LCDPage::statistics);
-        setStudioTab(StudioTab::data);
-        setStudioVisible(true);
-    } else if (title == "VARS") {
-        setPage(LCDPage::variables);
-    } else if (key.input) {
-        insert(*key.input);
-    }
-}
-
-// ---------------------------------------------------------------------------
 // Evaluation, history and graph navigation
 
 void AppModel::insert(std::string_view text)
@@ -745,56 +583,6 @@ void AppModel::evaluate()
     historyIndex_.reset();
     setPage(LCDPage::home);
     save();
-}
-
-void AppModel::arrow(std::string_view direction)
-{
-    if (programActive()) {
-        basicArrow(direction);
-        return;
-    }
-    switch (page_) {
-    case LCDPage::programs: {
-        if (programs_.empty())
-            return;
-        std::size_t i = 0;
-        for (std::size_t k = 0; k < programs_.size(); ++k)
-            if (selectedProgram_ && programs_[k].id == *selectedProgram_) {
-                i = k;
-                break;
-            }
-        if (direction == "up")
-            setSelectedProgram(programs_[i == 0 ? 0 : i - 1].id);
-        else if (direction == "down")
-            setSelectedProgram(programs_[std::min(i + 1, programs_.size() - 1)].id);
-        return;
-    }
-    case LCDPage::graph: {
-        double step = (window_.xMax - window_.xMin) / 100;
-        double x = traceX_;
-        if (direction == "left")
-            x = x - step;
-        else if (direction == "right")
-            x = x + step;
-        else if (direction == "up")
-            setTraceFunction(std::max<std::int64_t>(traceFunction_ - 1, 0));
-        else if (direction == "down")
-            setTraceFunction(std::min<std::int64_t>(
-                traceFunction_ + 1, std::max<std::int64_t>(static_cast<std::int64_t>(functions_.size()) - 1, 0)));
-        x = std::max(x, window_.xMin);
-        x = std::min(x, window_.xMax);
-        setTraceX(x);
-        setTrace(true);
-        return;
-    }
-    case LCDPage::mode:
-        setAngleMode(angleMode_ == AngleMode::radians ? AngleMode::degrees : AngleMode::radians);
-        save();
-        return;
-    default:
-        recallHistory(direction);
-        return;
-    }
 }
 
 void AppModel::recallHistory(std::string_view direction)
@@ -866,7 +654,7 @@ void AppModel::save()
                 break;
             }
         }
-        WorkspaceStore::save(snapshot(), workspaceURL_);
+        WorkspaceStore::save(snapshot(), workspacePath_);
         publish(savedAt_, Date::now());
     } catch (const std::exception& e) {
         setNotice(std::string(saveFailed) + e.what());
@@ -1378,153 +1166,6 @@ void AppModel::resumeProgram()
         basicMachine_->resume();
     publish(basicError_, std::nullopt);
     synchronizeBasic();
-    scheduleBasicExecution();
-}
-
-// ---------------------------------------------------------------------------
-// Keys and input for a running program
-
-std::int64_t AppModel::basicKeyCode(std::string_view title)
-{
-    const auto& graph = Keys::graph();
-    for (std::size_t i = 0; i < graph.size(); ++i)
-        if (graph[i].title == title)
-            return 11 + static_cast<std::int64_t>(i);
-    static const std::array<std::pair<std::string_view, std::int64_t>, 6> editing{{
-        {"2nd", 21}, {"MODE", 22}, {"DEL", 23}, {"ALPHA", 31}, {"X,T,\u03B8,n", 32}, {"STAT", 33},
-    }};
-    for (const auto& [name, code] : editing)
-        if (name == title)
-            return code;
-    const auto& rows = Keys::rows();
-    for (std::size_t j = 0; j < rows.size(); ++j)
-        for (std::size_t k = 0; k < rows[j].size(); ++k)
-            if (rows[j][k].title == title)
-                return (static_cast<std::int64_t>(j) + 4) * 10 + static_cast<std::int64_t>(k) + 1;
-    return 0;
-}
-
-bool AppModel::routeBasicKey(const CalculatorKey& key)
-{
-    using Kind = TIBasicStatus::Kind;
-    if (!programActive())
-        return false;
-    const std::string& title = key.title;
-    if (title == "ON") {
-        stopProgram();
-        return true;
-    }
-    Kind kind = basicStatus_.kind();
-    if (kind == Kind::running) {
-        if (basicMachine_)
-            basicMachine_->enqueueKey(basicKeyCode(title));
-        return true;
-    }
-    if (kind == Kind::waitingForInput && !basicStatus_.input().choices.empty()) {
-        auto n = wholeInteger(title);
-        if (n && *n >= 1 && static_cast<std::size_t>(*n) <= basicStatus_.input().choices.size()) {
-            submitBasicInput(std::to_string(*n));
-            return true;
-        }
-    }
-    if (title == "ENTER") {
-        submitBasicInput(std::nullopt);
-        return true;
-    }
-    if (kind == Kind::paused)
-        return true;
-
-    // Waiting for Input, Prompt or a Menu answer typed by hand.
-    if (title == "2nd") {
-        publish(second_, !second_);
-        publish(alpha_, false);
-        return true;
-    }
-    if (title == "ALPHA") {
-        publish(alpha_, !alpha_);
-        publish(second_, false);
-        return true;
-    }
-    if (alpha_ && !key.alpha.empty()) {
-        appendBasicInput(key.alpha == "SPACE" ? std::string_view(" ") : std::string_view(key.alpha));
-    } else if (second_ && key.alternate) {
-        appendBasicInput(*key.alternate);
-    } else if (title == "CLEAR") {
-        publish(basicInput_, std::string());
-        publish(basicError_, std::nullopt);
-    } else if (title == "DEL") {
-        if (!basicInput_.empty())
-            publish(basicInput_, removeLastCharacter(basicInput_));
-        publish(basicError_, std::nullopt);
-    } else if (title == "PRGM") {
-        openPrograms();
-    } else if (key.input) {
-        appendBasicInput(*key.input);
-    }
-    publish(second_, false);
-    publish(alpha_, false);
-    return true;
-}
-
-void AppModel::basicArrow(std::string_view direction)
-{
-    using Kind = TIBasicStatus::Kind;
-    Kind kind = basicStatus_.kind();
-    if (kind == Kind::waitingForInput && !basicStatus_.input().choices.empty()) {
-        auto count = static_cast<std::int64_t>(basicStatus_.input().choices.size());
-        std::int64_t current = 1;
-        if (auto typed = wholeInteger(basicInput_))
-            current = *typed;
-        // Compared before stepping, so that no move can overflow.
-        if (direction == "up")
-            publish(basicInput_, std::to_string(current <= 1 ? 1 : current - 1));
-        else if (direction == "down")
-            publish(basicInput_, std::to_string(current >= count ? count : current + 1));
-        return;
-    }
-    if (kind == Kind::running && basicMachine_) {
-        std::int64_t code = direction == "left"    ? 24
-                            : direction == "up"    ? 25
-                            : direction == "right" ? 26
-                            : direction == "down"  ? 34
-                                                   : 0;
-        basicMachine_->enqueueKey(code);
-    }
-}
-
-void AppModel::appendBasicInput(std::string_view text)
-{
-    if (basicStatus_.kind() != TIBasicStatus::Kind::waitingForInput)
-        return;
-    if (basicInput_.size() + text.size() > maximumBasicInputBytes)
-        return;
-    publish(basicInput_, basicInput_ + std::string(text));
-    publish(basicError_, std::nullopt);
-}
-
-void AppModel::submitBasicInput(std::optional<std::string> text)
-{
-    using Kind = TIBasicStatus::Kind;
-    Kind kind = basicStatus_.kind();
-    if (kind == Kind::paused) {
-        resumeProgram();
-        return;
-    }
-    if (kind != Kind::waitingForInput)
-        return;
-    if (basicMachine_) {
-        try {
-            basicMachine_->submit(text ? *text : basicInput_);
-        } catch (const std::exception& e) {
-            publish(basicError_, std::optional<std::string>(e.what()));
-            synchronizeBasic();
-            return;
-        }
-    }
-    publish(basicInput_, std::string());
-    publish(basicError_, std::nullopt);
-    synchronizeBasic();
-    save();
     scheduleBasicExecution();
 }
 

@@ -123,7 +123,7 @@ public:
     const Uuid& basicRunID() const { return basicRunID_; }
     PythonSession& python() { return *python_; }
     const ExpressionEngine& engine() const { return engine_; }
-    const std::filesystem::path& workspaceURL() const { return workspaceURL_; }
+    const std::filesystem::path& workspacePath() const { return workspacePath_; }
     bool persistEnabled() const { return persistEnabled_; }
     bool persistenceBlocked() const { return persistenceBlocked_; }
 
@@ -331,7 +331,7 @@ private:
     std::unique_ptr<PythonSession> python_;
     ExpressionEngine engine_;
     std::optional<std::int64_t> historyIndex_;
-    std::filesystem::path workspaceURL_;
+    std::filesystem::path workspacePath_;
     bool persistEnabled_ = false;
     bool persistenceBlocked_ = false;
 

@@ -44,7 +44,7 @@ ApplicationDelegate::~ApplicationDelegate()
     window_.reset();
 }
 
-void ApplicationDelegate::applicationDidFinishLaunching()
+void ApplicationDelegate::start()
 {
     using namespace CommandLine;
 
@@ -172,7 +172,7 @@ QVariantAnimation* ApplicationDelegate::windowResize() const
     return windowResize_ && windowResize_->state() != QAbstractAnimation::Stopped ? windowResize_.data() : nullptr;
 }
 
-void ApplicationDelegate::applicationWillTerminate()
+void ApplicationDelegate::prepareToQuit()
 {
     autosave_.stop();
     if (model_)
@@ -185,7 +185,7 @@ void ApplicationDelegate::applicationWillTerminate()
         router_->stop();
 }
 
-void ApplicationDelegate::windowDidResignKey()
+void ApplicationDelegate::windowDeactivated()
 {
     if (model_)
         model_->setShortcutsVisible(false);
@@ -194,7 +194,7 @@ void ApplicationDelegate::windowDidResignKey()
 bool ApplicationDelegate::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == window_.get() && event->type() == QEvent::WindowDeactivate)
-        windowDidResignKey();
+        windowDeactivated();
     return QObject::eventFilter(watched, event);
 }
 

@@ -44,10 +44,13 @@ public:
     static constexpr int minimumHeight = 760;
     static constexpr int calculatorOnlyWidth = 442;
 
-    void applicationDidFinishLaunching();
-    bool applicationShouldTerminateAfterLastWindowClosed() const { return true; }
-    void applicationWillTerminate();
-    void windowDidResignKey();
+    // Builds the model and the window and shows it; the autosave starts.
+    void start();
+    bool quitsWhenLastWindowCloses() const { return true; }
+    // Before the process ends: stops a program, saves, interrupts Python.
+    void prepareToQuit();
+    // The window lost the keyboard: the shortcut badges go.
+    void windowDeactivated();
 
     QMainWindow* window() const { return window_.get(); }
     AppModel* model() const { return model_.get(); }

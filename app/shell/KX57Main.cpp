@@ -58,10 +58,10 @@ int main(int argc, char** argv)
 
     QuitSignals::quitOnSignal(application);
     ApplicationDelegate delegate(arguments);
-    QApplication::setQuitOnLastWindowClosed(delegate.applicationShouldTerminateAfterLastWindowClosed());
+    QApplication::setQuitOnLastWindowClosed(delegate.quitsWhenLastWindowCloses());
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate,
-                     &ApplicationDelegate::applicationWillTerminate);
-    delegate.applicationDidFinishLaunching();
+                     &ApplicationDelegate::prepareToQuit);
+    delegate.start();
     QApplication::exec();
     return 0;
 }

@@ -1,15 +1,15 @@
 #include "app/studio/BasicConsoleView.h"
 
-#include "app/face/StatusDot.h"
+#include "app/style/StatusDot.h"
 
-#include "app/face/Fonts.h"
-#include "app/face/Palette.h"
-#include "app/face/SectionEyebrow.h"
-#include "app/face/StudioButtonStyle.h"
-#include "app/face/Styling.h"
-#include "app/face/Symbols.h"
 #include "app/model/AppModel.h"
 #include "app/studio/WrappedTextView.h"
+#include "app/style/Fonts.h"
+#include "app/style/Palette.h"
+#include "app/style/SectionEyebrow.h"
+#include "app/style/StudioButtonStyle.h"
+#include "app/style/Styling.h"
+#include "app/style/Symbols.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -35,7 +35,7 @@ constexpr int choiceMinimumWidth = 110;
 constexpr int choiceSpacing = 7;
 
 // The output: its text in a scroll view as tall as the text between 60 and
-// 150 points, scrolling beyond.
+// 150 pixels, scrolling beyond.
 class OutputArea : public QScrollArea {
 public:
     static constexpr int minimumHeight = 60;

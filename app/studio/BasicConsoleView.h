@@ -58,7 +58,7 @@ public:
     QPushButton* submitButton() const { return submitButton_; }
 
     static constexpr const char* placeholderText = "Run a program to see its output here and on the calculator.";
-    // Extra space between the output's lines, in points.
+    // Extra space between the output's lines, in pixels.
     static constexpr int outputLineSpacing = 3;
     WrappedTextView* output() const { return outputText_; }
 

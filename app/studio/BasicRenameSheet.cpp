@@ -1,8 +1,8 @@
 #include "app/studio/BasicRenameSheet.h"
 
-#include "app/face/Fonts.h"
-#include "app/face/Palette.h"
-#include "app/face/Styling.h"
+#include "app/style/Fonts.h"
+#include "app/style/Palette.h"
+#include "app/style/Styling.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

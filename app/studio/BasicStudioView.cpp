@@ -1,16 +1,16 @@
 #include "app/studio/BasicStudioView.h"
 
-#include "app/face/Fonts.h"
-#include "app/face/Palette.h"
-#include "app/face/StudioButtonStyle.h"
-#include "app/face/Styling.h"
-#include "app/face/Symbols.h"
 #include "app/model/AppModel.h"
 #include "app/studio/BasicConsoleView.h"
 #include "app/studio/BasicRenameSheet.h"
 #include "app/studio/CodeEditor.h"
-#include "app/studio/WrappedTextView.h"
 #include "app/studio/RunHint.h"
+#include "app/studio/WrappedTextView.h"
+#include "app/style/Fonts.h"
+#include "app/style/Palette.h"
+#include "app/style/StudioButtonStyle.h"
+#include "app/style/Styling.h"
+#include "app/style/Symbols.h"
 #include "core/basic/TIBasicExamples.h"
 
 #include <QAbstractButton>

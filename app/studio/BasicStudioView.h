@@ -73,7 +73,7 @@ public:
     static QString lineCountText(const std::string& source);
     static QString byteCountText(const std::string& source);
     static const QString& syntaxReference();
-    // Extra space between the syntax reference's lines, in points.
+    // Extra space between the syntax reference's lines, in pixels.
     static constexpr int referenceLineSpacing = 4;
     WrappedTextView* reference() const { return reference_; }
 

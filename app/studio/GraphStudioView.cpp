@@ -1,15 +1,15 @@
 #include "app/studio/GraphStudioView.h"
 
-#include "app/face/Fonts.h"
-#include "app/face/Palette.h"
 #include "app/face/PlotCanvas.h"
-#include "app/face/SectionEyebrow.h"
-#include "app/face/StudioButtonStyle.h"
-#include "app/face/Styling.h"
-#include "app/face/Symbols.h"
 #include "app/model/AppModel.h"
 #include "app/studio/ValueTableView.h"
 #include "app/studio/WindowEditor.h"
+#include "app/style/Fonts.h"
+#include "app/style/Palette.h"
+#include "app/style/SectionEyebrow.h"
+#include "app/style/StudioButtonStyle.h"
+#include "app/style/Styling.h"
+#include "app/style/Symbols.h"
 
 #include <QCheckBox>
 #include <QDataStream>

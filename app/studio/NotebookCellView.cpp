@@ -1,16 +1,16 @@
 #include "app/studio/NotebookCellView.h"
 
-#include "app/face/Fonts.h"
-#include "app/face/Palette.h"
-#include "app/face/SectionEyebrow.h"
-#include "app/face/StudioButtonStyle.h"
-#include "app/face/Styling.h"
-#include "app/face/Symbols.h"
 #include "app/model/AppModel.h"
 #include "app/studio/CodeEditor.h"
 #include "app/studio/PythonTextView.h"
 #include "app/studio/RunHint.h"
 #include "app/studio/WrappedTextView.h"
+#include "app/style/Fonts.h"
+#include "app/style/Palette.h"
+#include "app/style/SectionEyebrow.h"
+#include "app/style/StudioButtonStyle.h"
+#include "app/style/Styling.h"
+#include "app/style/Symbols.h"
 #include "bridge/PythonSession.h"
 
 #include <QHBoxLayout>
@@ -99,7 +99,7 @@ private:
 };
 
 // A plot image: as wide as the card, as tall as its proportions need, on white
-// with 12 points around it.
+// with 12 pixels around it.
 class PlotImage : public QWidget {
 public:
     PlotImage(QImage image, QWidget* parent) : QWidget(parent), image_(std::move(image))
@@ -140,7 +140,7 @@ NotebookCellView::NotebookCellView(AppModel& model, Uuid id, int number, QWidget
     : QWidget(parent), model_(model), id_(id), number_(number)
 {
     auto* card = new QVBoxLayout(this);
-    // One point inside the border drawn around the card.
+    // One pixel inside the border drawn around the card.
     card->setContentsMargins(1, 1, 1, 1);
     card->setSpacing(0);
 

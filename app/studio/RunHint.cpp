@@ -1,7 +1,7 @@
 #include "app/studio/RunHint.h"
 
-#include "app/face/Fonts.h"
-#include "app/face/Symbols.h"
+#include "app/style/Fonts.h"
+#include "app/style/Symbols.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -13,7 +13,7 @@ namespace kx57 {
 
 RunHint::RunHint(const QColor& colour, QWidget* parent) : QLabel(parent)
 {
-    // As tall as a line of the hint's monospaced 11-point text.
+    // As tall as a line of the hint's monospaced 11-pixel text.
     const double size = QFontMetricsF(Fonts::mono(11)).height();
     constexpr double gap = 1.5;
     constexpr qreal density = 2;

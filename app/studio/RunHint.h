@@ -6,7 +6,7 @@
 namespace kx57 {
 
 // The "⇧↩" hint beside a Run button (Shift-Return runs). Both signs are drawn
-// by the symbol painter as tall as a line of the hint's 11-point text, so they
+// by the symbol painter as tall as a line of the hint's 11-pixel text, so they
 // show whatever fonts the system has; the label reads the two characters to
 // assistive tools.
 class RunHint : public QLabel {

@@ -40,7 +40,7 @@ public:
 
     const std::string& result() const { return result_; }
 
-    // Extra space between the lines of the report card, in points.
+    // Extra space between the lines of the report card, in pixels.
     static constexpr int reportLineSpacing = 9;
     const std::optional<std::string>& validation() const { return validation_; }
 

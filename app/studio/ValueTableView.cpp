@@ -1,9 +1,9 @@
 #include "app/studio/ValueTableView.h"
 
-#include "app/face/Fonts.h"
-#include "app/face/Styling.h"
-#include "app/face/Palette.h"
 #include "app/model/AppModel.h"
+#include "app/style/Fonts.h"
+#include "app/style/Palette.h"
+#include "app/style/Styling.h"
 #include "core/engine/NumberFormatter57.h"
 
 #include <QFrame>

@@ -1,11 +1,11 @@
 #include "app/studio/WindowEditor.h"
 
-#include "app/face/Fonts.h"
-#include "app/face/Palette.h"
-#include "app/face/SectionEyebrow.h"
-#include "app/face/StudioButtonStyle.h"
-#include "app/face/Styling.h"
 #include "app/model/AppModel.h"
+#include "app/style/Fonts.h"
+#include "app/style/Palette.h"
+#include "app/style/SectionEyebrow.h"
+#include "app/style/StudioButtonStyle.h"
+#include "app/style/Styling.h"
 #include "base/NumberText.h"
 
 #include <QHBoxLayout>

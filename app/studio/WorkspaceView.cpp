@@ -1,20 +1,20 @@
 #include "app/studio/WorkspaceView.h"
 
-#include "app/face/StatusDot.h"
+#include "app/style/StatusDot.h"
 
 #include "app/face/CalculatorView.h"
-#include "app/face/Fonts.h"
 #include "app/face/PaintCache.h"
-#include "app/face/Palette.h"
-#include "app/face/SectionEyebrow.h"
-#include "app/face/Styling.h"
-#include "app/face/Symbols.h"
 #include "app/model/AppModel.h"
 #include "app/studio/BasicStudioView.h"
 #include "app/studio/GraphStudioView.h"
-#include "app/studio/StatisticsView.h"
 #include "app/studio/HistoryView.h"
 #include "app/studio/NotebookView.h"
+#include "app/studio/StatisticsView.h"
+#include "app/style/Fonts.h"
+#include "app/style/Palette.h"
+#include "app/style/SectionEyebrow.h"
+#include "app/style/Styling.h"
+#include "app/style/Symbols.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

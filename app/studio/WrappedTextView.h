@@ -22,7 +22,7 @@ public:
 
     void setText(const QString& text);
     const QString& text() const;
-    // Added between two lines, in points.
+    // Added between two lines, in pixels.
     void setLineSpacing(int extra);
     int lineSpacing() const { return extraSpacing_; }
 

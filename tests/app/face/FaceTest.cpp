@@ -3,7 +3,7 @@
 #include "app/face/CalculatorView.h"
 #include "app/face/DirectionPad.h"
 #include "app/face/LCDView.h"
-#include "app/face/Palette.h"
+#include "app/style/Palette.h"
 
 #include "FaceTestSupport.h"
 
@@ -45,7 +45,7 @@ TEST(Face, EveryKeyOnceInTableOrder)
         EXPECT_EQ(buttons[i]->small(), i < 11) << Keys::all()[i].title;
         EXPECT_EQ(buttons[i]->focusPolicy(), Qt::NoFocus);
     }
-    // A grid row fills the 344 points between the side paddings.
+    // A grid row fills the 344 pixels between the side paddings.
     EXPECT_EQ(5 * CalculatorKeyButton::columnWidth + 4 * 9, 344);
 }
 
@@ -60,10 +60,10 @@ TEST(Face, KeyCapFontSizes)
                           Case{"X,T,θ,n", true, 9}, Case{"LOG", false, 12}, Case{"7", false, 17}, Case{"x⁻¹", false, 12},
                           Case{"(−)", false, 12}, Case{"2nd", true, 10}, Case{"-12", false, 17},
                           Case{"99999999999999999999", false, 9}, Case{"+", false, 12}})
-        EXPECT_EQ(CalculatorView::fontSize(QString::fromUtf8(c.title), c.small), c.size) << c.title;
-    EXPECT_FALSE(CalculatorView::isWholeNumber("9223372036854775808"));
-    EXPECT_TRUE(CalculatorView::isWholeNumber("-9223372036854775808"));
-    EXPECT_FALSE(CalculatorView::isWholeNumber("+"));
+        EXPECT_EQ(CalculatorKeyStyle::fontSize(QString::fromUtf8(c.title), c.small), c.size) << c.title;
+    EXPECT_FALSE(CalculatorKeyStyle::isWholeNumber("9223372036854775808"));
+    EXPECT_TRUE(CalculatorKeyStyle::isWholeNumber("-9223372036854775808"));
+    EXPECT_FALSE(CalculatorKeyStyle::isWholeNumber("+"));
 }
 
 TEST(Face, KeyStyleColoursByClass)

@@ -1,8 +1,8 @@
 #include "app/face/BasicLCDView.h"
 #include "app/face/BasicLibraryLCDView.h"
 #include "app/face/LCDView.h"
-#include "app/face/Palette.h"
 #include "app/face/PlotCanvas.h"
+#include "app/style/Palette.h"
 
 #include "FaceTestSupport.h"
 

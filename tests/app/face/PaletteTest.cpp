@@ -1,7 +1,7 @@
-#include "app/face/Palette.h"
-#include "app/face/SectionEyebrow.h"
-#include "app/face/StudioButtonStyle.h"
-#include "app/face/Symbols.h"
+#include "app/style/Palette.h"
+#include "app/style/SectionEyebrow.h"
+#include "app/style/StudioButtonStyle.h"
+#include "app/style/Symbols.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QImage>

@@ -1,6 +1,6 @@
-#include "app/face/Fonts.h"
-#include "app/face/StudioButtonStyle.h"
-#include "app/face/Styling.h"
+#include "app/style/Fonts.h"
+#include "app/style/StudioButtonStyle.h"
+#include "app/style/Styling.h"
 
 #include <QApplication>
 #include <QKeySequence>

@@ -73,7 +73,7 @@ TEST(ModelStart, WithoutPersistenceEveryFieldHasItsDefault)
     EXPECT_FALSE(model.basicTaskScheduled());
     EXPECT_EQ(model.basicStatusLabel(), "Ready");
     EXPECT_FALSE(model.persistEnabled());
-    EXPECT_EQ(model.workspaceURL(), folder.workspace());
+    EXPECT_EQ(model.workspacePath(), folder.workspace());
 
     model.save();
     EXPECT_EQ(model.savedAt(), std::nullopt);
@@ -90,8 +90,8 @@ TEST(ModelStart, ExampleTextsHaveTheirExactSize)
 TEST(ModelStart, DefaultWorkspaceLocationFollowsXdgDataHome)
 {
     AppModel model(false);
-    EXPECT_EQ(model.workspaceURL().filename(), "workspace.json");
-    EXPECT_EQ(model.workspaceURL().parent_path().filename(), "KX57");
+    EXPECT_EQ(model.workspacePath().filename(), "workspace.json");
+    EXPECT_EQ(model.workspacePath().parent_path().filename(), "KX57");
 }
 
 WorkspaceSnapshot savedSnapshot()

@@ -64,7 +64,7 @@ protected:
         switches.insert(switches.begin(), "kx57");
         auto delegate = std::make_unique<ApplicationDelegate>(switches);
         delegate->setDataFolder(data.path());
-        delegate->applicationDidFinishLaunching();
+        delegate->start();
         return delegate;
     }
 
@@ -286,7 +286,7 @@ TEST_F(Delegate, QuitStopsTheProgramBeforeSaving)
     AsyncWait::sleep(60ms);
     ASSERT_TRUE(model.programActive());
 
-    delegate->applicationWillTerminate();
+    delegate->prepareToQuit();
     EXPECT_EQ(model.basicStatus(), TIBasicStatus::stopped());
     EXPECT_FALSE(delegate->router()->isWatching());
     ASSERT_TRUE(std::filesystem::exists(data.workspace()));
@@ -303,7 +303,7 @@ TEST_F(Delegate, LosingKeyStatusHidesTheBadges)
 {
     auto delegate = launch({"--shortcuts"});
     ASSERT_TRUE(delegate->model()->shortcutsVisible());
-    delegate->windowDidResignKey();
+    delegate->windowDeactivated();
     EXPECT_FALSE(delegate->model()->shortcutsVisible());
 }
 

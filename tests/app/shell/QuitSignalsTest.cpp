@@ -119,8 +119,8 @@ TEST(QuitSignals, SigtermWhileACellRunsSavesTheEntryAndEndsTheKernel)
     QuitSignals::install();
     QuitSignals::quitOnSignal(*QCoreApplication::instance());
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, delegate.get(),
-                     &ApplicationDelegate::applicationWillTerminate);
-    delegate->applicationDidFinishLaunching();
+                     &ApplicationDelegate::prepareToQuit);
+    delegate->start();
     AppModel& model = *delegate->model();
 
     NotebookCell cell;

@@ -453,7 +453,7 @@ TEST_F(BasicStudio, ConsoleShowsMenuChoicesAndOutputAsWritten)
     EXPECT_EQ(console->choiceTitles(), (std::vector<QString>{"1: SALT & PEPPER", "2: A&&B"}));
     for (QPushButton* button : console->choiceButtons())
         EXPECT_TRUE(QKeySequence::mnemonic(button->text()).isEmpty()) << button->text().toStdString();
-    // The output keeps 3 points between its lines; the reference 4.
+    // The output keeps 3 pixels between its lines; the reference 4.
     EXPECT_TRUE(console->outputText().startsWith("R&D\n"));
     EXPECT_EQ(console->output()->lineSpacing(), 3);
     EXPECT_EQ(console->output()->lineTop(1) - console->output()->lineTop(0),

@@ -207,7 +207,7 @@ TEST(NotebookView, ExamplesArrowAndBridgeHintSpacing)
     ASSERT_NE(arrow, nullptr);
     EXPECT_LE(std::abs(arrow->geometry().center().y() - examples->rect().center().y()), 1);
     EXPECT_TRUE(examples->rect().contains(arrow->geometry()));
-    // The bridge hint's text keeps 3 points between its lines.
+    // The bridge hint's text keeps 3 pixels between its lines.
     auto* hint = view.findChild<WrappedTextView*>("bridgeHint");
     ASSERT_NE(hint, nullptr);
     EXPECT_EQ(hint->text(), "Read keypad variables with calc['Ans']. Send a scalar back with send_to_calculator('A', value).");
@@ -368,7 +368,7 @@ TEST(NotebookView, LongOutputLinesWrapWithinTheCard)
     EXPECT_GE(lines, 10);
     EXPECT_EQ(shown, QString(output->text()).remove(u'\n')); // every character on a line
     EXPECT_EQ(output->height(), output->heightForWidth(output->width()));
-    // Three points between the lines of the output.
+    // Three pixels between the lines of the output.
     EXPECT_EQ(output->lineTop(1) - output->lineTop(0), QFontMetrics(output->font()).lineSpacing() + 3);
 }
 

@@ -319,7 +319,7 @@ TEST(WorkspaceView, GrabsToPng)
 {
     ShownWorkspace shown;
     WorkspaceView& view = shown.view;
-    // The face area lies between the 40-point header and the 29-point footer.
+    // The face area lies between the 40-pixel header and the 29-pixel footer.
     CalculatorView* face = shown.face;
     ASSERT_NE(face, nullptr);
     EXPECT_EQ(face->scale(), WorkspaceView::faceScale(442, 900 - 40 - 29));
@@ -339,7 +339,7 @@ TEST(WorkspaceView, FaceCastsItsShadowBelowAndAroundItself)
     const QRect rect(shown.face->mapTo(&shown.view, QPoint(0, 0)), shown.face->size());
     const QColor paper = image.pixelColor(2, 450);
     auto darker = [&](QPoint at) { return image.pixelColor(at).lightness() < paper.lightness(); };
-    // Shifted 18 points down, the shadow shows most under the face, also
+    // Shifted 18 pixels down, the shadow shows most under the face, also
     // over the footer's band, a little at the sides and hardly above.
     EXPECT_TRUE(darker(QPoint(rect.center().x(), rect.bottom() + 8)));
     EXPECT_TRUE(darker(QPoint(rect.center().x(), rect.bottom() + 20)));

@@ -1,5 +1,5 @@
-#include "app/face/Fonts.h"
 #include "app/studio/WrappedTextView.h"
+#include "app/style/Fonts.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,4 +1,4 @@
-#include "app/face/Symbols.h"
+#include "app/style/Symbols.h"
 
 #include <QPainter>
 #include <QPainterPath>

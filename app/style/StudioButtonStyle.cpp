@@ -1,9 +1,9 @@
-#include "app/face/StudioButtonStyle.h"
+#include "app/style/StudioButtonStyle.h"
 
-#include "app/face/Fonts.h"
-#include "app/face/Palette.h"
-#include "app/face/Styling.h"
-#include "app/face/Symbols.h"
+#include "app/style/Fonts.h"
+#include "app/style/Palette.h"
+#include "app/style/Styling.h"
+#include "app/style/Symbols.h"
 
 #include <QAbstractButton>
 #include <QGraphicsOpacityEffect>
@@ -36,7 +36,7 @@ QColor StudioButtonStyle::border() const { return prominent ? QColor(Qt::transpa
 QString StudioButtonStyle::styleSheet() const
 {
     // The border lies inside the padding box, so the button's outer size is
-    // label plus 12 by 8 points.
+    // label plus 12 by 8 pixels.
     return QStringLiteral("QAbstractButton { color: %1; background-color: %2; border: 1px solid %3; "
                           "border-radius: 7px; padding: 7px 11px; }"
                           "QAbstractButton:disabled { color: %4; }"

@@ -12,7 +12,7 @@
 class QPainter;
 
 // Our own small icon painter: each symbol name the window uses, drawn as a
-// simple vector glyph in one colour. Sizes are given like a font size in points;
+// simple vector glyph in one colour. Sizes are given like a font size in pixels;
 // a symbol's box is that tall and as wide as its shape needs.
 namespace kx57::Symbols {
 

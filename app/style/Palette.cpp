@@ -1,4 +1,4 @@
-#include "app/face/Palette.h"
+#include "app/style/Palette.h"
 
 namespace kx57::Palette {
 

@@ -1,4 +1,4 @@
-#include "app/face/Fonts.h"
+#include "app/style/Fonts.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "app/face/Styling.h"
+#include "app/style/Styling.h"
 
-#include "app/face/Symbols.h"
+#include "app/style/Symbols.h"
 
 #include <QEvent>
 #include <QFocusEvent>

@@ -1,4 +1,4 @@
-#include "app/face/StatusDot.h"
+#include "app/style/StatusDot.h"
 
 #include <QPainter>
 
