@@ -1,7 +1,12 @@
 #include "app/face/PaintCache.h"
 
+#include <QEvent>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace kx57 {
 
@@ -95,6 +100,58 @@ void Backdrop::paintUnder(QPainter& painter, const QWidget& child)
         painter.drawPixmap(QPointF(-child.pos()), parent->backdrop());
         painter.restore();
     }
+}
+
+WholePicture::WholePicture(QWidget& widget) : QGraphicsEffect(&widget), widget_(widget)
+{
+    widget.installEventFilter(this);
+    widget.setGraphicsEffect(this);
+}
+
+bool WholePicture::eventFilter(QObject* watched, QEvent* event)
+{
+    // Painted through the effect rather than from its picture: whatever
+    // picture there was is gone.
+    if (watched == &widget_ && event->type() == QEvent::Paint && drawing_)
+        paintedThrough_ = true;
+    return false;
+}
+
+void WholePicture::draw(QPainter* painter)
+{
+    const QRect whole = painter->deviceTransform().mapRect(QRectF(widget_.rect())).toAlignedRect();
+    const QRegion clip = painter->paintEngine() ? painter->paintEngine()->systemClip() : QRegion();
+    const bool paintsWhole = clip.isEmpty() || (QRegion(whole) - clip).isEmpty();
+    if (!paintsWhole) {
+        paintedAlone_ = true;
+        drawSource(painter);
+        return;
+    }
+    const bool settled = widget_.size() == lastWhole_ && !paintedAlone_;
+    lastWhole_ = widget_.size();
+    paintedAlone_ = false;
+    if (settled && !kept_) {
+        // The picture stays in the toolkit's pixmap cache: make room for a
+        // few of its size.
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+        const qint64 kilobytes = qint64(widget_.width() * ratio) * qint64(widget_.height() * ratio) * 4 / 1024;
+        if (QPixmapCache::cacheLimit() < 3 * kilobytes)
+            QPixmapCache::setCacheLimit(int(std::min<qint64>(3 * kilobytes, 64 * 1024)));
+        QPoint offset;
+        const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        painter->drawPixmap(offset, picture);
+        kept_ = true;
+        ++taken_;
+        return;
+    }
+    drawing_ = true;
+    paintedThrough_ = false;
+    drawSource(painter);
+    drawing_ = false;
+    if (paintedThrough_)
+        kept_ = false;
+    else if (kept_)
+        ++served_;
 }
 
 } // namespace kx57

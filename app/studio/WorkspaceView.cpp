@@ -358,7 +358,19 @@ QWidget* WorkspaceView::makeTabView(StudioTab tab, AppModel& model, QWidget* par
 
 QWidget* WorkspaceView::makeCalculatorColumn()
 {
-    auto* column = new CalculatorColumn(this);
+    // The column stands still while the studio beside it is resized or
+    // repainted: it is painted from one picture while nothing in it changes.
+    // The root layout places the holder on every resize of the window, which
+    // would drop that picture; the holder places the column only when its
+    // own size changes.
+    auto* holder = new QWidget(this);
+    holder->setAttribute(Qt::WA_OpaquePaintEvent); // the column covers it
+    auto* holderLayout = new QVBoxLayout(holder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    auto* column = new CalculatorColumn(holder);
+    holderLayout->addWidget(column);
+    column->setAutoFillBackground(true);
+    new WholePicture(*column);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -402,7 +414,7 @@ QWidget* WorkspaceView::makeCalculatorColumn()
         Styling::label(QStringLiteral("LOCAL. PERSONAL. LIMITLESS."), monoFont(8, QFont::Medium, 1.5), Palette::muted(), footer));
     footerLayout->addStretch(1);
     layout->addWidget(footer);
-    return column;
+    return holder;
 }
 
 QWidget* WorkspaceView::makeStudioColumn()

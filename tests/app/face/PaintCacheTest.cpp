@@ -4,41 +4,26 @@
 #include "app/face/PaintCache.h"
 #include "app/model/AppModel.h"
 #include "app/model/Keys.h"
+#include "tests/app/face/PaintCounter.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
+#include <QVBoxLayout>
 
+#include <functional>
 #include <map>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 namespace kx57 {
 namespace {
-
-// Counts the paint events each widget receives.
-class PaintCounter : public QObject {
-public:
-    PaintCounter() { qApp->installEventFilter(this); }
-    ~PaintCounter() override { qApp->removeEventFilter(this); }
-    std::map<QObject*, int> paints;
-    int of(QObject* widget) const
-    {
-        const auto found = paints.find(widget);
-        return found == paints.end() ? 0 : found->second;
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints[watched];
-        return false;
-    }
-};
 
 void settle()
 {
@@ -78,7 +63,7 @@ TEST(PaintCache, ModelChangesRepaintOnlyTheKeysTheyLight)
     ShownFace shown;
     CalculatorKeyButton* second = shown.face.keyButton(QStringLiteral("2nd"));
     CalculatorKeyButton* seven = shown.face.keyButton(QStringLiteral("7"));
-    PaintCounter counter;
+    testing::PaintCounter counter;
     const int surface = shown.face.paintCache().drawn();
 
     // Typing changes the screen only: the keys and the face over which it
@@ -190,6 +175,142 @@ TEST(PaintCache, BadgesFitTheirKeysAndKeySymbolsAreDrawnLarger)
             EXPECT_GE(glyph.height(), letters.height()) << c.title;
         }
     }
+}
+
+// A window holding a widget drawn by a WholePicture: a label over a
+// coloured ground, and beside it another label the picture does not hold.
+struct PictureWindow {
+    QWidget window;
+    QWidget* subject = nullptr;
+    QLabel* inside = nullptr;
+    QLabel* outside = nullptr;
+    WholePicture* picture = nullptr;
+    PictureWindow()
+    {
+        auto* layout = new QHBoxLayout(&window);
+        auto* holder = new QWidget;
+        auto* holderLayout = new QVBoxLayout(holder);
+        holderLayout->setContentsMargins(0, 0, 0, 0);
+        subject = new QWidget;
+        subject->setAutoFillBackground(true);
+        QPalette palette = subject->palette();
+        palette.setColor(QPalette::Window, QColor(250, 240, 200));
+        subject->setPalette(palette);
+        auto* subjectLayout = new QVBoxLayout(subject);
+        inside = new QLabel(QStringLiteral("kept 123"));
+        subjectLayout->addWidget(inside);
+        holderLayout->addWidget(subject);
+        picture = new WholePicture(*subject);
+        outside = new QLabel(QStringLiteral("beside"));
+        layout->addWidget(holder);
+        layout->addWidget(outside, 1);
+        window.resize(300, 120);
+        window.show();
+        settle();
+    }
+    // The window as it stands on the screen, and as painted without the
+    // picture.
+    QImage onScreen()
+    {
+        window.repaint();
+        return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    QImage paintedPlainly()
+    {
+        picture->setEnabled(false);
+        const QImage image = onScreen();
+        picture->setEnabled(true);
+        settle();
+        return image;
+    }
+};
+
+TEST(WholePicture, AWidgetThatStaysTheSameIsPaintedFromItsPictureWithTheSamePixels)
+{
+    PictureWindow shown;
+    testing::PaintCounter counter;
+    for (int i = 0; i < 3; ++i)
+        shown.onScreen();
+    EXPECT_GE(shown.picture->taken(), 1);
+    const int served = shown.picture->served();
+    EXPECT_GE(served, 1);
+    // The window grows beside the widget: its picture serves every frame.
+    const int insidePaints = counter.of(shown.inside);
+    for (int width : {320, 340, 360}) {
+        shown.window.resize(width, 120);
+        shown.onScreen();
+    }
+    EXPECT_EQ(counter.of(shown.inside), insidePaints);
+    EXPECT_EQ(shown.picture->served(), served + 3);
+    EXPECT_GE(counter.of(shown.outside), 3);
+    const QImage fromPicture = shown.onScreen();
+    EXPECT_EQ(fromPicture, shown.paintedPlainly());
+}
+
+TEST(WholePicture, EveryChangeInsideIsDrawnExactly)
+{
+    // Each change made to the kept widget or inside it, then the frame after.
+    struct Case {
+        const char* what;
+        std::function<void(PictureWindow&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"new text", [](PictureWindow& w) { w.inside->setText(QStringLiteral("kept 456")); }},
+        {"new colour",
+         [](PictureWindow& w) {
+             QPalette palette = w.subject->palette();
+             palette.setColor(QPalette::Window, QColor(200, 230, 250));
+             w.subject->setPalette(palette);
+         }},
+        {"child moved", [](PictureWindow& w) { w.inside->move(w.inside->pos() + QPoint(7, 3)); }},
+        {"child hidden", [](PictureWindow& w) { w.inside->hide(); }},
+        {"changed while hidden",
+         [](PictureWindow& w) {
+             w.subject->hide();
+             w.inside->setText(QStringLiteral("while away"));
+             w.subject->show();
+         }},
+        {"window taller", [](PictureWindow& w) { w.window.resize(300, 160); }},
+    };
+    for (const Case& c : cases) {
+        PictureWindow shown;
+        for (int i = 0; i < 3; ++i)
+            shown.onScreen();
+        ASSERT_GE(shown.picture->served(), 1) << c.what;
+        const QImage before = shown.onScreen();
+        c.change(shown);
+        settle();
+        const QImage after = shown.onScreen();
+        // Once it stands still again, a new picture serves.
+        const int served = shown.picture->served();
+        for (int i = 0; i < 4; ++i)
+            shown.onScreen();
+        EXPECT_GT(shown.picture->served(), served) << c.what;
+        const QImage kept = shown.onScreen();
+        const QImage plain = shown.paintedPlainly();
+        EXPECT_NE(after, before) << c.what;
+        EXPECT_EQ(after, plain) << c.what;
+        EXPECT_EQ(kept, plain) << c.what;
+    }
+}
+
+TEST(WholePicture, ContentThatChangesEveryFrameIsNotKept)
+{
+    PictureWindow shown;
+    shown.inside->setFixedWidth(100); // the text changes, not the layout
+    settle();
+    const int taken = shown.picture->taken();
+    for (int i = 0; i < 10; ++i) {
+        shown.inside->setText(QString::number(i));
+        settle(); // the label's own repaint
+        shown.onScreen();
+    }
+    EXPECT_EQ(shown.picture->taken(), taken);
+    for (int height : {130, 140, 150, 160}) {
+        shown.window.resize(300, height);
+        shown.onScreen();
+    }
+    EXPECT_EQ(shown.picture->taken(), taken);
 }
 
 } // namespace
