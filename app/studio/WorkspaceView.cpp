@@ -1,18 +1,17 @@
 #include "app/studio/WorkspaceView.h"
 
-#include "app/style/StatusDot.h"
-
-#include "app/face/CalculatorView.h"
-#include "app/face/PaintCache.h"
 #include "app/model/AppModel.h"
 #include "app/studio/BasicStudioView.h"
+#include "app/studio/CalculatorColumn.h"
 #include "app/studio/GraphStudioView.h"
 #include "app/studio/HistoryView.h"
 #include "app/studio/NotebookView.h"
 #include "app/studio/StatisticsView.h"
+#include "app/studio/StudioTabButton.h"
 #include "app/style/Fonts.h"
 #include "app/style/Palette.h"
 #include "app/style/SectionEyebrow.h"
+#include "app/style/StatusDot.h"
 #include "app/style/Styling.h"
 #include "app/style/Symbols.h"
 
@@ -21,8 +20,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPainterPath>
-#include <QRegion>
 #include <QResizeEvent>
 #include <QTimer>
 #include <QToolButton>
@@ -66,102 +63,6 @@ QWidget* rule(QWidget* parent, bool vertical)
     return widget;
 }
 
-const char* tabSymbol(StudioTab tab)
-{
-    switch (tab) {
-    case StudioTab::notebook: return "chevron.left.forwardslash.chevron.right";
-    case StudioTab::basic: return "terminal";
-    case StudioTab::graph: return "waveform.path";
-    case StudioTab::data: return "tablecells";
-    case StudioTab::history: return "clock";
-    }
-    return "";
-}
-
-// One tab of the tab bar: symbol and title over an underline that is orange
-// while the tab is selected.
-class TabButton : public QAbstractButton {
-public:
-    TabButton(StudioTab tab, QWidget* parent) : QAbstractButton(parent), tab_(tab)
-    {
-        setText(QString::fromUtf8(rawValue(tab).data(), static_cast<qsizetype>(rawValue(tab).size())));
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
-        setCheckable(false);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-
-    void setSelected(bool selected)
-    {
-        if (selected_ == selected)
-            return;
-        selected_ = selected;
-        updateGeometry();
-        update();
-    }
-    bool selected() const { return selected_; }
-
-    QSize sizeHint() const override
-    {
-        const QSizeF symbol = Symbols::size(tabSymbol(tab_), 12);
-        const QFontMetrics titleMetrics(titleFont());
-        const int width = static_cast<int>(std::ceil(symbol.width())) + 6 + titleMetrics.horizontalAdvance(text());
-        const int height = std::max(static_cast<int>(std::ceil(symbol.height())), titleMetrics.height()) + 12 + 2;
-        return {width, height};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QColor colour = selected_ ? Palette::ink() : Palette::muted();
-        painter.setPen(colour);
-        const int labelHeight = height() - 12 - 2;
-        const QSizeF symbol = Symbols::size(tabSymbol(tab_), 12);
-        const int symbolWidth = static_cast<int>(std::ceil(symbol.width()));
-        Symbols::paint(painter, tabSymbol(tab_),
-                       QRectF(0, (labelHeight - symbol.height()) / 2, symbol.width(), symbol.height()), colour);
-        painter.setFont(titleFont());
-        painter.drawText(QRect(symbolWidth + 6, 0, width() - symbolWidth - 6, labelHeight),
-                         Qt::AlignVCenter | Qt::AlignLeft, text());
-        if (selected_)
-            painter.fillRect(QRect(0, height() - 2, width(), 2), Palette::orange());
-    }
-
-private:
-    QFont titleFont() const { return sansFont(12, selected_ ? QFont::DemiBold : QFont::Normal); }
-
-    StudioTab tab_;
-    bool selected_ = false;
-};
-
-// Holds the calculator face at its own size, scaled down uniformly to fit
-// and centred.
-class FaceArea : public QWidget {
-public:
-    FaceArea(CalculatorView* face, QWidget* parent) : QWidget(parent), face_(face)
-    {
-        face_->setParent(this);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        setMinimumSize(1, 1);
-    }
-    QSize sizeHint() const override { return {442, 913}; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QWidget::resizeEvent(event);
-        face_->setScale(WorkspaceView::faceScale(width(), height()));
-        const QSize size = face_->sizeHint();
-        face_->setGeometry((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(),
-                           size.height());
-    }
-
-private:
-    CalculatorView* face_;
-};
-
 // Holds the studio column beside the calculator. The column keeps at least
 // its own minimum width and is cut off at the window's edge when there is less
 // room (while the window grows or shrinks around it), so neither column is
@@ -198,38 +99,6 @@ private:
     }
 
     QWidget* column_ = nullptr;
-};
-
-// The calculator column: header, face area and footer, with the face's drop
-// shadow painted behind them all, since it reaches past the face area.
-class CalculatorColumn : public QWidget {
-public:
-    using QWidget::QWidget;
-    CalculatorView* face = nullptr;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        if (!face || !face->isVisible())
-            return;
-        QPainter painter(this);
-        // The face hides the shadow but at its rounded corners and its
-        // antialiased rim.
-        const QRect body = QRect(face->mapTo(this, QPoint(0, 0)), face->size()).adjusted(1, 1, -1, -1);
-        const int corner = int(std::ceil(34 * face->scale()));
-        QRegion visible(rect());
-        visible -= QRegion(body.adjusted(0, corner, 0, -corner)) + QRegion(body.adjusted(corner, 0, -corner, 0));
-        painter.setClipRegion(visible);
-        // Only the shadow's own box is kept, whatever the column's size.
-        const QRectF faceRect(face->mapTo(this, QPoint(0, 0)), QSizeF(face->size()));
-        const QRect box = CalculatorView::shadowBox(faceRect).toAlignedRect();
-        shadow_.paint(painter, *this, box, face->scale(), 0, [this, faceRect](QPainter& shadow) {
-            CalculatorView::paintShadow(shadow, faceRect, face->naturalHeight());
-        });
-    }
-
-private:
-    PaintCache shadow_;
 };
 
 } // namespace
@@ -290,7 +159,14 @@ WorkspaceView::WorkspaceView(AppModel& model, QWidget* parent) : QWidget(parent)
     auto* root = new QHBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    calculator_ = makeCalculatorColumn();
+    auto* calculator = new CalculatorColumn(model_, this);
+    toggle_ = calculator->studioToggle();
+    connect(toggle_, &QAbstractButton::clicked, this, [this] {
+        toggling_ = true;
+        model_.setStudioVisible(!model_.studioVisible());
+        toggling_ = false;
+    });
+    calculator_ = calculator;
     divider_ = rule(this, true);
     auto* host = new StudioHost(this);
     studio_ = makeStudioColumn();
@@ -325,8 +201,7 @@ double WorkspaceView::studioOpacity() const
 
 double WorkspaceView::faceScale(double width, double height)
 {
-    // A face area squeezed to nothing still draws the face, tiny.
-    return std::max(0.01, std::min({(width - 48) / 390, (height - 18) / 895, 1.0}));
+    return CalculatorColumn::faceScale(width, height);
 }
 
 QAbstractButton* WorkspaceView::tabButton(StudioTab tab) const
@@ -354,67 +229,6 @@ QWidget* WorkspaceView::makeTabView(StudioTab tab, AppModel& model, QWidget* par
     case StudioTab::history: return new HistoryView(model, parent);
     }
     return new QWidget(parent);
-}
-
-QWidget* WorkspaceView::makeCalculatorColumn()
-{
-    // The column stands still while the studio beside it is resized or
-    // repainted: it is painted from one picture while nothing in it changes.
-    // The root layout places the holder on every resize of the window, which
-    // would drop that picture; the holder places the column only when its
-    // own size changes.
-    auto* holder = new QWidget(this);
-    holder->setAttribute(Qt::WA_OpaquePaintEvent); // the column covers it
-    auto* holderLayout = new QVBoxLayout(holder);
-    holderLayout->setContentsMargins(0, 0, 0, 0);
-    auto* column = new CalculatorColumn(holder);
-    holderLayout->addWidget(column);
-    column->setAutoFillBackground(true);
-    new WholePicture(*column);
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    auto* header = new QWidget(column);
-    header->setFixedHeight(40);
-    auto* headerLayout = new QHBoxLayout(header);
-    headerLayout->setContentsMargins(27, 0, 27, 0);
-    headerLayout->addWidget(
-        Styling::label(QStringLiteral("THE ORIGINAL, REIMAGINED"), monoFont(9, QFont::DemiBold, 1.6), Palette::muted(), header));
-    headerLayout->addStretch(1);
-    auto* toggle = new QToolButton(header);
-    toggle->setAutoRaise(true);
-    toggle->setFont(sansFont(14));
-    toggle->setToolTip(QStringLiteral("Toggle scientific studio"));
-    toggle->setCursor(Qt::PointingHandCursor);
-    toggle->setFocusPolicy(Qt::NoFocus);
-    QPalette togglePalette = toggle->palette();
-    togglePalette.setColor(QPalette::ButtonText, Palette::muted());
-    toggle->setPalette(togglePalette);
-    connect(toggle, &QToolButton::clicked, this, [this] {
-        toggling_ = true;
-        model_.setStudioVisible(!model_.studioVisible());
-        toggling_ = false;
-    });
-    headerLayout->addWidget(toggle);
-    toggle_ = toggle;
-    layout->addWidget(header);
-
-    column->face = new CalculatorView(model_);
-    layout->addWidget(new FaceArea(column->face, column), 1);
-
-    auto* footer = new QWidget(column);
-    footer->setFixedHeight(29);
-    auto* footerLayout = new QHBoxLayout(footer);
-    footerLayout->setContentsMargins(0, 0, 0, 0);
-    footerLayout->setSpacing(7);
-    footerLayout->addStretch(1);
-    footerLayout->addWidget(new StatusDot(5, QColor(117, 139, 112), footer));
-    footerLayout->addWidget(
-        Styling::label(QStringLiteral("LOCAL. PERSONAL. LIMITLESS."), monoFont(8, QFont::Medium, 1.5), Palette::muted(), footer));
-    footerLayout->addStretch(1);
-    layout->addWidget(footer);
-    return holder;
 }
 
 QWidget* WorkspaceView::makeStudioColumn()
@@ -474,7 +288,7 @@ QWidget* WorkspaceView::makeTabBar()
     layout->setContentsMargins(26, 8, 26, 0);
     layout->setSpacing(18);
     for (StudioTab tab : allStudioTabs) {
-        auto* button = new TabButton(tab, bar);
+        auto* button = new StudioTabButton(tab, bar);
         connect(button, &QAbstractButton::clicked, this, [this, tab] { model_.setStudioTab(tab); });
         layout->addWidget(button, 0, Qt::AlignBottom);
         tabs_[static_cast<std::size_t>(tab)] = button;
@@ -529,7 +343,7 @@ void WorkspaceView::refresh()
     }
 
     for (StudioTab tab : allStudioTabs)
-        static_cast<TabButton*>(tabButton(tab))->setSelected(tab == model_.studioTab());
+        static_cast<StudioTabButton*>(tabButton(tab))->setSelected(tab == model_.studioTab());
     if (shownTab_ != model_.studioTab())
         showTab(model_.studioTab());
 

@@ -67,7 +67,6 @@ private:
     void startColumnTransition(bool studio);
     void stopColumnTransition();
 
-    QWidget* makeCalculatorColumn();
     QWidget* makeStudioColumn();
     QWidget* makeStudioHeader();
     QWidget* makeTabBar();
