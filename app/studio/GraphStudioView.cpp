@@ -372,31 +372,33 @@ void GraphStudioView::refresh()
     for (std::size_t i = 0; i < functions.size(); ++i) {
         const GraphFunction& function = functions[i];
         FunctionRow& row = rows_[i];
-        const QColor colour = Palette::curve(function.colorIndex);
+        // The row's frame has a style sheet, which overrides palettes below it.
+        // Restyled only when the colour changes: a style sheet set again, even
+        // the same one, restyles the control, and a model change comes with
+        // each keystroke and each trace step.
+        if (row.shownColour != function.colorIndex) {
+            row.shownColour = function.colorIndex;
+            const QString tint = Palette::curve(function.colorIndex).name();
+            row.enabled->setStyleSheet(
+                QString("QCheckBox::indicator { width: 12px; height: 12px; border: 1px solid %1; border-radius: 3px;"
+                        " background: white; }"
+                        "QCheckBox::indicator:checked { background: %1; }")
+                    .arg(tint));
+            row.label->setStyleSheet(QString("color: %1;").arg(tint));
+        }
         if (row.enabled->isChecked() != function.enabled)
             row.enabled->setChecked(function.enabled);
-        // The row's frame has a style sheet, which overrides palettes below it.
-        // Set only when it changes: restyling the rows on every model change
-        // (each keystroke, each trace step) costs more than the change.
-        const QString tint = colour.name();
-        const QString box =
-            QString("QCheckBox::indicator { width: 12px; height: 12px; border: 1px solid %1; border-radius: 3px;"
-                    " background: white; }"
-                    "QCheckBox::indicator:checked { background: %1; }")
-                .arg(tint);
-        if (row.enabled->styleSheet() != box)
-            row.enabled->setStyleSheet(box);
-        const QString ink = QString("color: %1;").arg(tint);
-        if (row.label->styleSheet() != ink)
-            row.label->setStyleSheet(ink);
         const QString expression = QString::fromStdString(function.expression);
         if (row.expression->text() != expression)
             row.expression->setText(expression);
         // A single function keeps its row: the list never becomes empty here.
+        // (Showing or hiding a control as it already is does nothing.)
         row.remove->setVisible(functions.size() >= 2);
     }
     addButton_->setVisible(functions.size() <= 9);
-    hint_->setText(hintText(model_.angleMode() == AngleMode::degrees));
+    const QString hint = hintText(model_.angleMode() == AngleMode::degrees);
+    if (hint_->text() != hint)
+        hint_->setText(hint);
 }
 
 void GraphStudioView::submit()

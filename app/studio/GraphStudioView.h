@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <vector>
 
 class QCheckBox;
@@ -49,6 +50,7 @@ private:
         QLabel* label = nullptr;
         QLineEdit* expression = nullptr;
         QToolButton* remove = nullptr;
+        std::int64_t shownColour = -1; // the curve colour its switch and label wear
     };
 
     void refresh();

@@ -3,6 +3,7 @@
 #include "app/studio/GraphStudioView.h"
 #include "app/studio/ValueTableView.h"
 #include "app/studio/WindowEditor.h"
+#include "app/style/Palette.h"
 
 #include <QCheckBox>
 #include <QApplication>
@@ -382,6 +383,41 @@ TEST(GraphStudioView, HintNamesTheAngleMode)
                             "radians mode.");
     model.setAngleMode(AngleMode::degrees);
     EXPECT_TRUE(hint->text().endsWith("degrees mode."));
+}
+
+// A model change that leaves the rows as they are (a trace step, a
+// keystroke in another row) restyles nothing: each style sheet set anew
+// restyles its control, which costs more than the change.
+TEST(GraphStudioView, RefreshRestylesOnlyWhatChanged)
+{
+    AppModel model(false);
+    model.setFunctions({function("X", 0), function("X^2", 1)});
+    GraphStudioView view(model);
+    view.resize(700, 900);
+    view.show();
+    QCoreApplication::processEvents();
+    struct Restyles : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::StyleChange;
+            return false;
+        }
+    } restyles;
+    qApp->installEventFilter(&restyles);
+    model.setTraceX(1.5);
+    model.setFunctionExpression(model.functions()[1].id, "X^3");
+    model.setAngleMode(AngleMode::degrees);
+    EXPECT_EQ(restyles.count, 0);
+    // A new colour restyles that row's switch and label.
+    auto functions = model.functions();
+    functions[1].colorIndex = 4;
+    model.setFunctions(functions);
+    EXPECT_EQ(restyles.count, 2);
+    qApp->removeEventFilter(&restyles);
+    auto* label = view.findChild<QWidget*>("function1")->findChild<QLabel*>("label");
+    EXPECT_TRUE(label->styleSheet().contains(Palette::curve(4).name())) << label->styleSheet().toStdString();
+    EXPECT_TRUE(view.findChild<QLabel*>("hint")->text().endsWith("degrees mode."));
 }
 
 // The Graph tab's scroll bar keeps its picture between paints: after each
