@@ -1,9 +1,16 @@
 #include "app/face/PaintCache.h"
 
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QImage>
+#include <QPaintEvent>
 #include <QEvent>
+#include <QLabel>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QSize>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -100,6 +107,87 @@ void Backdrop::paintUnder(QPainter& painter, const QWidget& child)
         painter.drawPixmap(QPointF(-child.pos()), parent->backdrop());
         painter.restore();
     }
+}
+
+const QPixmap& KeptPicture::picture(const QWidget& widget, const QByteArray& look, const QColor& ground, const Draw& draw)
+{
+    const qreal ratio = widget.devicePixelRatioF();
+    QByteArray key;
+    QDataStream out(&key, QIODevice::WriteOnly);
+    out << widget.size() << ratio << look;
+    if (picture_.isNull() || key != look_) {
+        picture_ = QPixmap(widget.size() * ratio);
+        picture_.setDevicePixelRatio(ratio);
+        picture_.fill(ground);
+        if (draw) {
+            QPainter painter(&picture_);
+            draw(painter);
+        }
+        look_ = key;
+        ++drawn_;
+    }
+    return picture_;
+}
+
+void KeptPicture::paint(QWidget& widget, const QByteArray& look, const QColor& ground, const Draw& draw)
+{
+    QPainter(&widget).drawPixmap(0, 0, picture(widget, look, ground, draw));
+}
+
+KeptPaint::KeptPaint(QWidget& widget, Look look) : QObject(&widget), widget_(widget), look_(std::move(look))
+{
+    widget.installEventFilter(this);
+}
+
+KeptPaint* KeptPaint::keep(QLabel& label)
+{
+    return new KeptPaint(label, [&label] {
+        QByteArray look;
+        QDataStream out(&look, QIODevice::WriteOnly);
+        const QMargins margins = label.contentsMargins();
+        out << label.text() << label.font().key() << label.palette().cacheKey() << label.styleSheet()
+            << int(label.alignment()) << int(label.textFormat()) << label.wordWrap() << label.margin() << label.indent()
+            << margins.left() << margins.top() << margins.right() << margins.bottom() << label.isEnabled()
+            << int(label.layoutDirection()) << label.pixmap().cacheKey();
+        return look;
+    });
+}
+
+bool KeptPaint::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != &widget_ || event->type() != QEvent::Paint)
+        return false;
+    QByteArray look;
+    {
+        QDataStream out(&look, QIODevice::WriteOnly);
+        out << widget_.size() << widget_.devicePixelRatioF() << look_();
+    }
+    if (!picture_.isNull() && look == keptLook_) {
+        QPainter(&widget_).drawPixmap(0, 0, picture_);
+        ++served_;
+        return true;
+    }
+    // The widget paints itself; a paint of all of it is kept, read back from
+    // the image it was painted into.
+    picture_ = QPixmap();
+    keptLook_.clear();
+    static_cast<QObject&>(widget_).event(event);
+    const auto* paint = static_cast<QPaintEvent*>(event);
+    if (!(QRegion(widget_.rect()) - paint->region()).isEmpty())
+        return true;
+    QPainter painter(&widget_);
+    QPaintDevice* device = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image)
+        return true;
+    const auto* image = static_cast<const QImage*>(device);
+    const QRect area = painter.deviceTransform().mapRect(QRectF(widget_.rect())).toAlignedRect();
+    if (!image->rect().contains(area))
+        return true;
+    picture_ = QPixmap::fromImage(image->copy(area));
+    picture_.setDevicePixelRatio(widget_.devicePixelRatioF());
+    keptLook_ = look;
+    ++kept_;
+    return true;
 }
 
 WholePicture::WholePicture(QWidget& widget) : QGraphicsEffect(&widget), widget_(widget)

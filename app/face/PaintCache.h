@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QByteArray>
+#include <QColor>
 #include <QGraphicsEffect>
 #include <QPixmap>
 #include <QRect>
@@ -10,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+class QLabel;
 class QPainter;
 class QWidget;
 
@@ -77,6 +80,57 @@ public:
     // Paints the backdrop of `child`'s parent under `painter`'s origin (the
     // child's top-left corner), when the parent is a backdrop; else nothing.
     static void paintUnder(QPainter& painter, const QWidget& child);
+};
+
+// The picture of a control kept while its look stays the same: a window
+// resize repaints everything, and text and styled controls are slow to draw.
+// The picture starts from `ground`, the colour the control lies on (or
+// transparent for a control that covers all of itself), so that showing it
+// gives the pixels the control paints there itself.
+class KeptPicture {
+public:
+    using Draw = std::function<void(QPainter&)>;
+
+    // The picture of `look` (which the widget's size and pixel density
+    // join), drawn with `draw` when the look is new.
+    const QPixmap& picture(const QWidget& widget, const QByteArray& look, const QColor& ground, const Draw& draw);
+    // Shows that picture on `widget`, in its paint event.
+    void paint(QWidget& widget, const QByteArray& look, const QColor& ground, const Draw& draw);
+    int drawn() const { return drawn_; }
+
+private:
+    QByteArray look_;
+    QPixmap picture_;
+    int drawn_ = 0;
+};
+
+// Keeps what a widget painted while its look stays the same and shows that
+// in place of its own painting: a window resize repaints every widget, and
+// text is slow to draw. What is kept is copied from the pixels a whole paint
+// of the widget left, over what lies beneath it, so it suits widgets whose
+// background does not change under them (labels on the paper or on a
+// row's white).
+class KeptPaint : public QObject {
+public:
+    using Look = std::function<QByteArray()>;
+    KeptPaint(QWidget& widget, Look look);
+    // A label's look: its text, font, colours, alignment and margins.
+    static KeptPaint* keep(QLabel& label);
+
+    // Paints kept, and paints shown from what was kept, since the start.
+    int kept() const { return kept_; }
+    int served() const { return served_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget& widget_;
+    Look look_;
+    QByteArray keptLook_;
+    QPixmap picture_;
+    int kept_ = 0;
+    int served_ = 0;
 };
 
 // Paints a widget and everything in it as one picture while none of it

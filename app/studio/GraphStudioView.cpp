@@ -1,5 +1,6 @@
 #include "app/studio/GraphStudioView.h"
 
+#include "app/face/PaintCache.h"
 #include "app/face/PlotCanvas.h"
 #include "app/model/AppModel.h"
 #include "app/studio/ValueTableView.h"
@@ -41,37 +42,16 @@ QPushButton* symbolButton(const char* symbol, const char* name, const QString& t
     return button;
 }
 
-// The picture of a control kept while its look stays the same: a window
-// resize repaints everything, and the style (through style sheets, too)
-// draws these controls slowly. The picture starts from `ground`, the colour
-// the control lies on (or transparent for a control that covers all of
-// itself), so showing it gives the pixels the control paints there itself.
-class KeptPicture {
-public:
-    template <typename Draw>
-    void paint(QWidget& widget, const QStyleOption& option, const QByteArray& extra, const QColor& ground, Draw draw)
-    {
-        QByteArray look;
-        QDataStream out(&look, QIODevice::WriteOnly);
-        out << option.rect.size() << widget.devicePixelRatioF() << int(option.state) << option.palette.cacheKey()
-            << int(option.direction) << widget.styleSheet() << extra;
-        if (picture_.isNull() || look != look_) {
-            const qreal ratio = widget.devicePixelRatioF();
-            picture_ = QPixmap(option.rect.size() * ratio);
-            picture_.setDevicePixelRatio(ratio);
-            picture_.fill(ground);
-            QPainter painter(&picture_);
-            draw(painter);
-            look_ = look;
-        }
-        QPainter painter(&widget);
-        painter.drawPixmap(0, 0, picture_);
-    }
-
-private:
-    QByteArray look_;
-    QPixmap picture_;
-};
+// The look of a control drawn by the style (through style sheets, too):
+// its state, colours and style sheet, and what `extra` adds.
+QByteArray optionLook(const QWidget& widget, const QStyleOption& option, const QByteArray& extra)
+{
+    QByteArray look;
+    QDataStream out(&look, QIODevice::WriteOnly);
+    out << option.rect.size() << int(option.state) << option.palette.cacheKey() << int(option.direction)
+        << widget.styleSheet() << extra;
+    return look;
+}
 
 // Hovered, held or focused, a control paints live so that its highlights
 // follow the pointer and the keyboard.
@@ -93,7 +73,7 @@ protected:
         QByteArray extra;
         QDataStream(&extra, QIODevice::WriteOnly) << option.sliderPosition << option.sliderValue << option.minimum
                                                    << option.maximum << option.pageStep << option.upsideDown;
-        kept_.paint(*this, option, extra, Qt::transparent, [&](QPainter& painter) {
+        kept_.paint(*this, optionLook(*this, option, extra), Qt::transparent, [&](QPainter& painter) {
             style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
         });
     }
@@ -114,7 +94,7 @@ protected:
             return QCheckBox::paintEvent(event);
         QStyleOptionButton option;
         initStyleOption(&option);
-        kept_.paint(*this, option, option.text.toUtf8(), Qt::white, [&](QPainter& painter) {
+        kept_.paint(*this, optionLook(*this, option, option.text.toUtf8()), Qt::white, [&](QPainter& painter) {
             style()->drawControl(QStyle::CE_CheckBox, &option, &painter, this);
         });
     }
@@ -137,7 +117,7 @@ protected:
         QByteArray extra;
         QDataStream(&extra, QIODevice::WriteOnly) << option.icon.cacheKey() << option.text << option.iconSize
                                                    << int(option.features) << int(option.toolButtonStyle);
-        kept_.paint(*this, option, extra, Qt::white, [&](QPainter& painter) {
+        kept_.paint(*this, optionLook(*this, option, extra), Qt::white, [&](QPainter& painter) {
             style()->drawComplexControl(QStyle::CC_ToolButton, &option, &painter, this);
         });
     }
@@ -181,9 +161,12 @@ GraphStudioView::GraphStudioView(AppModel& model, QWidget* parent)
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     titles->setSpacing(5);
-    titles->addWidget(new SectionEyebrow("Function explorer"));
+    auto* eyebrow = new SectionEyebrow("Function explorer");
+    KeptPaint::keep(*eyebrow);
+    titles->addWidget(eyebrow);
     auto* title = new QLabel("See the shape of it.");
     title->setFont(Fonts::serif(25, QFont::Medium));
+    KeptPaint::keep(*title);
     titles->addWidget(title);
     header->addLayout(titles);
     header->addStretch(1);
@@ -312,6 +295,7 @@ GraphStudioView::FunctionRow GraphStudioView::makeRow(std::size_t position)
     row.label = new QLabel(QString("Y%1").arg(position + 1));
     row.label->setObjectName("label");
     row.label->setFont(Fonts::mono(11, QFont::Bold));
+    KeptPaint::keep(*row.label);
     layout->addWidget(row.label, 0, Qt::AlignVCenter);
 
     row.expression = new QLineEdit;

@@ -1,10 +1,13 @@
 #include "app/studio/StudioTabButton.h"
 
+#include "app/face/PaintCache.h"
 #include "app/style/Fonts.h"
 #include "app/style/Palette.h"
 #include "app/style/Symbols.h"
 
+#include <QDataStream>
 #include <QFontMetrics>
+#include <QIODevice>
 #include <QPainter>
 
 #include <algorithm>
@@ -35,6 +38,13 @@ StudioTabButton::StudioTabButton(StudioTab tab, QWidget* parent) : QAbstractButt
     setFocusPolicy(Qt::NoFocus);
     setCheckable(false);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // The tab looks the same until it is selected or left: its text is not
+    // laid out anew on every frame of a window resize.
+    new KeptPaint(*this, [this] {
+        QByteArray look;
+        QDataStream(&look, QIODevice::WriteOnly) << selected_ << text();
+        return look;
+    });
 }
 
 void StudioTabButton::setSelected(bool selected)

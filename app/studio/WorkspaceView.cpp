@@ -1,5 +1,6 @@
 #include "app/studio/WorkspaceView.h"
 
+#include "app/face/PaintCache.h"
 #include "app/model/AppModel.h"
 #include "app/studio/BasicStudioView.h"
 #include "app/studio/CalculatorColumn.h"
@@ -100,6 +101,14 @@ private:
 
     QWidget* column_ = nullptr;
 };
+
+// Labels of the studio's header and status line: their look holds while the
+// window is resized beside them, and each paint of them lays out text anew.
+QLabel* kept(QLabel* label)
+{
+    KeptPaint::keep(*label);
+    return label;
+}
 
 } // namespace
 
@@ -258,8 +267,8 @@ QWidget* WorkspaceView::makeStudioHeader()
 
     auto* titles = new QVBoxLayout;
     titles->setSpacing(5);
-    titles->addWidget(new SectionEyebrow(QStringLiteral("Beyond the screen"), header));
-    titles->addWidget(Styling::label(QStringLiteral("Scientific studio"), serifFont(28, QFont::Medium, -0.5), Palette::ink(), header));
+    titles->addWidget(kept(new SectionEyebrow(QStringLiteral("Beyond the screen"), header)));
+    titles->addWidget(kept(Styling::label(QStringLiteral("Scientific studio"), serifFont(28, QFont::Medium, -0.5), Palette::ink(), header)));
     layout->addLayout(titles);
     layout->addStretch(1);
 
@@ -271,9 +280,9 @@ QWidget* WorkspaceView::makeStudioHeader()
     auto* dot = new StatusDot(6, QColor(123, 148, 117), header);
     pythonDot_ = dot;
     badge->addWidget(dot);
-    badge->addWidget(Styling::label(QStringLiteral("LOCAL PYTHON"), monoFont(9, QFont::DemiBold, 1), Palette::ink(), header));
+    badge->addWidget(kept(Styling::label(QStringLiteral("LOCAL PYTHON"), monoFont(9, QFont::DemiBold, 1), Palette::ink(), header)));
     python->addLayout(badge);
-    auto* libraries = Styling::label(QString::fromUtf8("NumPy · SymPy · Matplotlib"), sansFont(10), Palette::muted(), header);
+    auto* libraries = kept(Styling::label(QString::fromUtf8("NumPy · SymPy · Matplotlib"), sansFont(10), Palette::muted(), header));
     libraries->setAlignment(Qt::AlignRight);
     python->addWidget(libraries);
     layout->addLayout(python);
@@ -310,13 +319,13 @@ QWidget* WorkspaceView::makeStatusBar()
     layout->setSpacing(8);
     auto* link = new QLabel(bar);
     link->setPixmap(Symbols::pixmap("link", 13, Palette::orange()));
-    layout->addWidget(link);
+    layout->addWidget(kept(link));
     layout->addWidget(
-        Styling::label(QString::fromUtf8("Calculator ↔ TI-BASIC ↔ Python"), sansFont(10, QFont::Medium), Palette::ink(), bar));
+        kept(Styling::label(QString::fromUtf8("Calculator ↔ TI-BASIC ↔ Python"), sansFont(10, QFont::Medium), Palette::ink(), bar)));
     layout->addStretch(1);
-    status_ = Styling::label(QString(), sansFont(10), Palette::muted(), bar);
+    status_ = kept(Styling::label(QString(), sansFont(10), Palette::muted(), bar));
     layout->addWidget(status_);
-    layout->addWidget(Styling::label(QString::fromUtf8("KX–57"), monoFont(10, QFont::Bold), Palette::muted(), bar));
+    layout->addWidget(kept(Styling::label(QString::fromUtf8("KX–57"), monoFont(10, QFont::Bold), Palette::muted(), bar)));
     outer->addLayout(layout, 1);
     return bar;
 }

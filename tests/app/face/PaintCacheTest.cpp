@@ -4,7 +4,7 @@
 #include "app/face/PaintCache.h"
 #include "app/model/AppModel.h"
 #include "app/model/Keys.h"
-#include "tests/app/face/PaintCounter.h"
+#include "tests/app/face/PaintTestSupport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -210,11 +210,7 @@ struct PictureWindow {
     }
     // The window as it stands on the screen, and as painted without the
     // picture.
-    QImage onScreen()
-    {
-        window.repaint();
-        return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-    }
+    QImage onScreen() { return testing::onScreen(window); }
     QImage paintedPlainly()
     {
         picture->setEnabled(false);
@@ -311,6 +307,66 @@ TEST(WholePicture, ContentThatChangesEveryFrameIsNotKept)
         shown.onScreen();
     }
     EXPECT_EQ(shown.picture->taken(), taken);
+}
+
+// A label whose paint is kept, on a ground of its own, in a window that
+// is resized around it.
+TEST(KeptPaint, ALabelShowsWhatItPaintsUntilItsLookChanges)
+{
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* label = new QLabel(QStringLiteral("Calculator \u2194 Python"));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(90, 40, 20));
+    label->setPalette(palette);
+    label->setFixedWidth(200); // a new text keeps the size: only the look tells it
+    layout->addWidget(label);
+    layout->addStretch(1);
+    window.setAutoFillBackground(true);
+    QPalette ground = window.palette();
+    ground.setColor(QPalette::Window, QColor(246, 242, 232));
+    window.setPalette(ground);
+    window.resize(300, 60);
+    window.show();
+    settle();
+    KeptPaint* kept = KeptPaint::keep(*label);
+    auto onScreen = [&] { return testing::onScreen(window); };
+    auto plainly = [&] {
+        // The same window with a plain label in the kept one's place.
+        QWidget reference;
+        auto* referenceLayout = new QHBoxLayout(&reference);
+        auto* plain = new QLabel(label->text());
+        plain->setPalette(label->palette());
+        plain->setFont(label->font());
+        plain->setFixedWidth(200);
+        referenceLayout->addWidget(plain);
+        referenceLayout->addStretch(1);
+        reference.setAutoFillBackground(true);
+        reference.setPalette(window.palette());
+        reference.resize(window.size());
+        reference.show();
+        settle();
+        return testing::onScreen(reference);
+    };
+
+    const QImage first = onScreen();
+    EXPECT_EQ(kept->kept(), 1);
+    for (int width : {310, 320, 330})
+        window.resize(width, 60), onScreen();
+    EXPECT_EQ(kept->kept(), 1);
+    EXPECT_EQ(kept->served(), 3);
+    EXPECT_EQ(onScreen(), plainly());
+
+    // Each change of look is painted by the label itself, then kept anew.
+    label->setText(QStringLiteral("KX\u201357"));
+    settle();
+    EXPECT_EQ(onScreen(), plainly());
+    palette.setColor(QPalette::WindowText, QColor(20, 90, 40));
+    label->setPalette(palette);
+    settle();
+    EXPECT_EQ(onScreen(), plainly());
+    EXPECT_NE(onScreen(), first);
+    EXPECT_GE(kept->kept(), 3);
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 #include "app/studio/HistoryView.h"
 #include "app/studio/NotebookView.h"
 #include "app/studio/WorkspaceView.h"
-#include "tests/app/face/PaintCounter.h"
+#include "tests/app/face/PaintTestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -353,13 +353,6 @@ TEST(WorkspaceView, FaceCastsItsShadowBelowAndAroundItself)
     EXPECT_EQ(image.pixelColor(rect.left() - 40, rect.center().y()), paper);
 }
 
-// The window as it stands on the screen after a repaint of all of it.
-QImage onScreen(QWidget& window)
-{
-    window.repaint();
-    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-}
-
 TEST(WorkspaceView, TheCalculatorColumnIsOnePictureWhileTheWindowIsResizedBesideIt)
 {
     ShownWorkspace shown;
@@ -369,25 +362,25 @@ TEST(WorkspaceView, TheCalculatorColumnIsOnePictureWhileTheWindowIsResizedBeside
     QTest::qWait(PaintCache::settleMs * 2); // pictures drawn exactly after the window was laid out
     shown.view.resize(1206, 900);
     for (int i = 0; i < 3; ++i)
-        onScreen(shown.view);
+        testing::onScreen(shown.view);
     testing::PaintCounter counter;
     const int served = picture->served();
     for (int width = 1212; width <= 1266; width += 6) {
         shown.view.resize(width, 900);
-        onScreen(shown.view);
+        testing::onScreen(shown.view);
     }
     EXPECT_EQ(picture->served(), served + 10);
     EXPECT_EQ(counter.of(shown.face), 0);
     EXPECT_EQ(counter.of(shown.face->lcd()), 0);
 
     // A key pressed changes the screen, which shows at once, exactly.
-    const QImage before = onScreen(shown.view);
+    const QImage before = testing::onScreen(shown.view);
     shown.model.press(Keys::key("7"));
     QApplication::processEvents();
-    const QImage after = onScreen(shown.view);
+    const QImage after = testing::onScreen(shown.view);
     EXPECT_GE(counter.of(shown.face->lcd()), 1);
     picture->setEnabled(false);
-    const QImage plain = onScreen(shown.view);
+    const QImage plain = testing::onScreen(shown.view);
     picture->setEnabled(true);
     EXPECT_NE(after, before);
     EXPECT_EQ(after, plain);

@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QImage>
+#include <QScreen>
+#include <QWidget>
 #include <QObject>
 
 #include <map>
@@ -28,5 +31,12 @@ protected:
         return false;
     }
 };
+
+// The window as it stands on the screen after a repaint of all of it.
+inline QImage onScreen(QWidget& window)
+{
+    window.repaint();
+    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
 
 } // namespace kx57::testing
