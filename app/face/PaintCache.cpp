@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kx57 {
 
@@ -180,8 +181,12 @@ bool KeptPaint::eventFilter(QObject* watched, QEvent* event)
     if (!device || device->devType() != QInternal::Image)
         return true;
     const auto* image = static_cast<const QImage*>(device);
+    // Kept only at a whole pixel density: at a fractional one, the same
+    // widget draws differently wherever it stands, and its edge pixels are
+    // shared with what lies beside it.
+    const qreal ratio = widget_.devicePixelRatioF();
     const QRect area = painter.deviceTransform().mapRect(QRectF(widget_.rect())).toAlignedRect();
-    if (!image->rect().contains(area))
+    if (ratio != std::floor(ratio) || !image->rect().contains(area))
         return true;
     picture_ = QPixmap::fromImage(image->copy(area));
     picture_.setDevicePixelRatio(widget_.devicePixelRatioF());
