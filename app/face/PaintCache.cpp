@@ -223,13 +223,13 @@ void WholePicture::draw(QPainter* painter)
     const bool settled = widget_.size() == lastWhole_ && !paintedAlone_;
     lastWhole_ = widget_.size();
     paintedAlone_ = false;
-    if (settled && !kept_) {
-        // The picture stays in the toolkit's pixmap cache: make room for a
-        // few of its size.
-        const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
-        const qint64 kilobytes = qint64(widget_.width() * ratio) * qint64(widget_.height() * ratio) * 4 / 1024;
+    // The picture stays in the toolkit's pixmap cache, which is made room
+    // for a few of its size; a widget too large for that is painted as usual.
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+    const qint64 kilobytes = qint64(widget_.width() * ratio) * qint64(widget_.height() * ratio) * 4 / 1024;
+    if (settled && !kept_ && kilobytes <= maxKilobytes) {
         if (QPixmapCache::cacheLimit() < 3 * kilobytes)
-            QPixmapCache::setCacheLimit(int(std::min<qint64>(3 * kilobytes, 64 * 1024)));
+            QPixmapCache::setCacheLimit(int(3 * kilobytes));
         QPoint offset;
         const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
         painter->drawPixmap(offset, picture);

@@ -146,6 +146,9 @@ class WholePicture : public QGraphicsEffect {
 public:
     explicit WholePicture(QWidget& widget);
 
+    // The largest picture kept: a column of the window at 2x on a tall screen.
+    static constexpr qint64 maxKilobytes = 16 * 1024;
+
     // Pictures taken, and whole paints the picture served, since the start.
     int taken() const { return taken_; }
     int served() const { return served_; }

@@ -309,6 +309,20 @@ TEST(WholePicture, ContentThatChangesEveryFrameIsNotKept)
     EXPECT_EQ(shown.picture->taken(), taken);
 }
 
+TEST(WholePicture, AWidgetTooLargeToKeepIsPaintedAsUsual)
+{
+    PictureWindow shown;
+    // Above the limit by a little: 4200 x 1100 pixels of 4 bytes.
+    shown.subject->setMinimumSize(4200, 1100);
+    ASSERT_GT(qint64(4200) * 1100 * 4 / 1024, WholePicture::maxKilobytes);
+    shown.window.resize(4500, 1200);
+    settle();
+    for (int i = 0; i < 4; ++i)
+        shown.onScreen();
+    EXPECT_EQ(shown.picture->taken(), 0);
+    EXPECT_EQ(shown.onScreen(), shown.paintedPlainly());
+}
+
 // A label whose paint is kept, on a ground of its own, in a window that
 // is resized around it.
 TEST(KeptPaint, ALabelShowsWhatItPaintsUntilItsLookChanges)
