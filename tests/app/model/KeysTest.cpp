@@ -1,3 +1,5 @@
+#include "app/model/AppModel.h"
+#include "app/model/EntryText.h"
 #include "app/model/Keys.h"
 #include "app/model/LCDPage.h"
 #include "app/model/StudioTab.h"
@@ -115,6 +117,30 @@ TEST(Keys, EveryKeyExactly)
         EXPECT_EQ(key.input, row.input ? std::optional<std::string>(row.input) : std::nullopt);
         EXPECT_EQ(key.alternate, row.alternate ? std::optional<std::string>(row.alternate) : std::nullopt);
         EXPECT_EQ(key.shortcut, row.shortcut);
+    }
+}
+
+TEST(Keys, GetKeyCodesOfEveryKey)
+{
+    // In the order of all(): the graph row, the editing keys, then rows of the main grid.
+    const std::int64_t codes[] = {
+        11, 12, 13, 14, 15, 21, 22, 23, 31, 32, 33,   //
+        41, 42, 43, 44, 45, 51, 52, 53, 54, 55,       //
+        61, 62, 63, 64, 65, 71, 72, 73, 74, 75,       //
+        81, 82, 83, 84, 85, 91, 92, 93, 94, 95,       //
+        101, 102, 103, 104, 105,
+    };
+    ASSERT_EQ(std::size(codes), Keys::all().size());
+    for (std::size_t i = 0; i < std::size(codes); ++i)
+        EXPECT_EQ(AppModel::basicKeyCode(Keys::all()[i].title), codes[i]) << Keys::all()[i].title;
+}
+
+TEST(Keys, OnlyTheDigitKeysReadAsNumbers)
+{
+    for (const auto& key : Keys::all()) {
+        const bool digit = key.title.size() == 1 && key.title[0] >= '0' && key.title[0] <= '9';
+        EXPECT_EQ(wholeInteger(key.title), digit ? std::optional<std::int64_t>(key.title[0] - '0') : std::nullopt)
+            << key.title;
     }
 }
 
