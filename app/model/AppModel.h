@@ -3,6 +3,7 @@
 #include "app/model/BasicScheduler.h"
 #include "app/model/CalculatorKey.h"
 #include "app/model/CellRunner.h"
+#include "app/model/Direction.h"
 #include "app/model/FilePanels.h"
 #include "app/model/LCDPage.h"
 #include "app/model/StudioTab.h"
@@ -184,7 +185,7 @@ public:
 
     // --- keys and the calculator ------------------------------------------------
     void press(const CalculatorKey& key);
-    void arrow(std::string_view direction);
+    void arrow(Direction direction);
     void insert(std::string_view text);
     void evaluate();
     void zoom(double factor);
@@ -216,8 +217,7 @@ public:
     void stopProgram();
     void resumeProgram();
     bool routeBasicKey(const CalculatorKey& key);
-    void basicArrow(std::string_view direction);
-    static std::int64_t basicKeyCode(std::string_view title);
+    void basicArrow(Direction direction);
     void appendBasicInput(std::string_view text);
     void submitBasicInput(std::optional<std::string> text = std::nullopt);
 
@@ -265,7 +265,11 @@ private:
 
     void pressPlain(const CalculatorKey& key);
     bool pressSecond(const CalculatorKey& key);
-    void recallHistory(std::string_view direction);
+    // 2nd and ALPHA arm and disarm each other; false for every other key.
+    bool toggleLayer(KeyId id);
+    // The text the armed ALPHA or 2nd layer inserts for the key, if it gives one.
+    std::optional<std::string_view> layerText(const CalculatorKey& key) const;
+    void recallHistory(Direction direction);
     void setEntryFromHistory(const std::string& text, std::optional<std::int64_t> index);
 
     bool validateLibrary(const std::vector<TIBasicProgram>& library);

@@ -1,4 +1,3 @@
-#include "app/model/AppModel.h"
 #include "app/model/EntryText.h"
 #include "app/model/Keys.h"
 #include "app/model/LCDPage.h"
@@ -132,16 +131,43 @@ TEST(Keys, GetKeyCodesOfEveryKey)
     };
     ASSERT_EQ(std::size(codes), Keys::all().size());
     for (std::size_t i = 0; i < std::size(codes); ++i)
-        EXPECT_EQ(AppModel::basicKeyCode(Keys::all()[i].title), codes[i]) << Keys::all()[i].title;
+        EXPECT_EQ(Keys::all()[i].getKeyCode, codes[i]) << Keys::all()[i].title;
+    // The arrows, which are no keys of the table.
+    EXPECT_EQ(Keys::getKeyCode(Direction::left), 24);
+    EXPECT_EQ(Keys::getKeyCode(Direction::up), 25);
+    EXPECT_EQ(Keys::getKeyCode(Direction::right), 26);
+    EXPECT_EQ(Keys::getKeyCode(Direction::down), 34);
+}
+
+TEST(Keys, IdentitiesFollowTheTableOrder)
+{
+    ASSERT_EQ(keyCount, Keys::all().size());
+    for (std::size_t i = 0; i < Keys::all().size(); ++i) {
+        const CalculatorKey& key = Keys::all()[i];
+        EXPECT_EQ(keyIndex(key.keyId), i) << key.title;
+        EXPECT_EQ(&Keys::key(key.keyId), &key) << key.title;
+        EXPECT_EQ(Keys::find(key.title), &key) << key.title;
+    }
+    EXPECT_EQ(Keys::key(KeyId::negate).title, "(\xE2\x88\x92)");
+    EXPECT_EQ(Keys::key(KeyId::subtract).title, "\xE2\x88\x92");
 }
 
 TEST(Keys, OnlyTheDigitKeysReadAsNumbers)
 {
     for (const auto& key : Keys::all()) {
-        const bool digit = key.title.size() == 1 && key.title[0] >= '0' && key.title[0] <= '9';
-        EXPECT_EQ(wholeInteger(key.title), digit ? std::optional<std::int64_t>(key.title[0] - '0') : std::nullopt)
-            << key.title;
+        const bool isDigit = key.title.size() == 1 && key.title[0] >= '0' && key.title[0] <= '9';
+        const auto expected = isDigit ? std::optional<std::int64_t>(key.title[0] - '0') : std::nullopt;
+        EXPECT_EQ(wholeInteger(key.title), expected) << key.title;
+        EXPECT_EQ(digit(key.keyId), expected) << key.title;
     }
+}
+
+TEST(Keys, AlphaInputIsTheLabelWithSpaceAsABlank)
+{
+    for (const auto& key : Keys::all())
+        EXPECT_EQ(key.alphaInput, key.alpha == "SPACE" ? " " : key.alpha) << key.title;
+    EXPECT_EQ(Keys::key(KeyId::zero).alphaInput, " ");
+    EXPECT_EQ(Keys::key(KeyId::add).alphaInput, "\"");
 }
 
 TEST(Keys, LookupByTitle)
