@@ -360,6 +360,36 @@ TEST(ModelSignals, EachOperationIsOneChangeFollowedByItsOwnSignals)
     EXPECT_EQ(model.basicStatus().kind(), TIBasicStatus::Kind::stopped);
 }
 
+// A file panel runs its own event loop: what happens meanwhile (a program's
+// slices, a cell's result) reaches the views at once, not when the panel closes.
+TEST(ModelSignals, NothingIsHeldBackWhileAFilePanelIsOpen)
+{
+    AppModel model(false);
+    auto owned = std::make_unique<ScriptedPanels>();
+    ScriptedPanels* panels = owned.get();
+    model.setFilePanels(std::move(owned));
+    int changes = 0;
+    QObject::connect(&model, &AppModel::changed, [&] { ++changes; });
+
+    const std::vector<std::pair<const char*, std::function<void()>>> panelOperations{
+        {"import a notebook", [&] { model.importNotebook(); }},
+        {"export the notebook", [&] { model.exportNotebook(); }},
+        {"import a program", [&] { model.importProgram(); }},
+        {"export a program", [&] { model.exportProgram(); }},
+    };
+    for (const auto& [name, operation] : panelOperations) {
+        SCOPED_TRACE(name);
+        int heardMeanwhile = -1;
+        panels->answers.push_back({std::nullopt, [&] {
+                                       const int before = changes;
+                                       model.setStatX("7");
+                                       heardMeanwhile = changes - before;
+                                   }});
+        operation();
+        EXPECT_EQ(heardMeanwhile, 1);
+    }
+}
+
 TEST(ModelEdits, GraphFunctionsStayWithinWhatTheWorkspaceStores)
 {
     TempFolder folder;
