@@ -29,13 +29,14 @@ void showWithStudio(AppModel& model, LCDPage page, StudioTab tab)
 
 void AppModel::press(const CalculatorKey& key)
 {
+    ChangeBatch batch(*this);
     if (routeBasicKey(key))
         return;
 
     if (page_ == LCDPage::programs && !second_ && !alpha_) {
         auto n = digit(key.keyId);
-        if (n && *n >= 1 && static_cast<std::size_t>(*n) <= programs_.size()) {
-            setSelectedProgram(programs_[static_cast<std::size_t>(*n - 1)].id);
+        if (n && *n >= 1 && static_cast<std::size_t>(*n) <= programs().size()) {
+            setSelectedProgram(programs()[static_cast<std::size_t>(*n - 1)].id);
             return;
         }
     }
@@ -85,8 +86,8 @@ bool AppModel::pressSecond(const CalculatorKey& key)
         showWithStudio(*this, LCDPage::table, StudioTab::graph);
         break;
     case KeyId::enter:
-        if (!history_.empty() && history_.back().expression.size() <= maximumExpressionBytes) {
-            publish(expression_, history_.back().expression);
+        if (!history().empty() && history().back().expression.size() <= maximumExpressionBytes) {
+            setExpression(history().back().expression);
             setPage(LCDPage::home);
         }
         break;
@@ -98,7 +99,7 @@ bool AppModel::pressSecond(const CalculatorKey& key)
         showWithStudio(*this, LCDPage::statistics, StudioTab::data);
         break;
     case KeyId::zoom:
-        publish(window_, standardWindow, &AppModel::windowChanged);
+        setWindow(standardWindow);
         setPage(LCDPage::graph);
         break;
     default:
@@ -121,7 +122,7 @@ void AppModel::pressPlain(const CalculatorKey& key)
         setPage(LCDPage::graph);
         break;
     case KeyId::trace:
-        publish(trace_, !trace_);
+        setTrace(!trace());
         showWithStudio(*this, LCDPage::graph, StudioTab::graph);
         break;
     case KeyId::graph:
@@ -132,27 +133,27 @@ void AppModel::pressPlain(const CalculatorKey& key)
         setPage(LCDPage::mode);
         break;
     case KeyId::del:
-        if (!expression_.empty())
-            publish(expression_, removeLastCharacter(expression_));
-        publish(error_, std::nullopt);
+        if (!expression().empty())
+            setExpression(removeLastCharacter(expression()));
+        calculator_.clearError();
         break;
     case KeyId::clear:
-        publish(expression_, std::string());
-        publish(error_, std::nullopt);
+        setExpression(std::string());
+        calculator_.clearError();
         setPage(LCDPage::home);
         break;
     case KeyId::enter:
         if (page_ == LCDPage::programs) {
             runProgram(std::nullopt);
         } else if (page_ == LCDPage::mode) {
-            setAngleMode(angleMode_ == AngleMode::radians ? AngleMode::degrees : AngleMode::radians);
+            setAngleMode(angleMode() == AngleMode::radians ? AngleMode::degrees : AngleMode::radians);
             save();
         } else {
             evaluate();
         }
         break;
     case KeyId::subtract:
-        insert(expression_.empty() ? "Ans-" : "-");
+        insert(expression().empty() ? "Ans-" : "-");
         break;
     case KeyId::on:
         publish(poweredOn_, true);
@@ -187,29 +188,30 @@ void AppModel::pressPlain(const CalculatorKey& key)
 
 void AppModel::arrow(Direction direction)
 {
+    ChangeBatch batch(*this);
     if (programActive()) {
         basicArrow(direction);
         return;
     }
     switch (page_) {
     case LCDPage::programs: {
-        if (programs_.empty())
+        if (programs().empty())
             return;
         std::size_t i = 0;
-        for (std::size_t k = 0; k < programs_.size(); ++k)
-            if (selectedProgram_ && programs_[k].id == *selectedProgram_) {
+        for (std::size_t k = 0; k < programs().size(); ++k)
+            if (selectedProgram() && programs()[k].id == *selectedProgram()) {
                 i = k;
                 break;
             }
         if (direction == Direction::up)
-            setSelectedProgram(programs_[i == 0 ? 0 : i - 1].id);
+            setSelectedProgram(programs()[i == 0 ? 0 : i - 1].id);
         else if (direction == Direction::down)
-            setSelectedProgram(programs_[std::min(i + 1, programs_.size() - 1)].id);
+            setSelectedProgram(programs()[std::min(i + 1, programs().size() - 1)].id);
         return;
     }
     case LCDPage::graph: {
-        double step = (window_.xMax - window_.xMin) / 100;
-        double x = traceX_;
+        double step = (window().xMax - window().xMin) / 100;
+        double x = traceX();
         switch (direction) {
         case Direction::left:
             x = x - step;
@@ -218,21 +220,21 @@ void AppModel::arrow(Direction direction)
             x = x + step;
             break;
         case Direction::up:
-            setTraceFunction(std::max<std::int64_t>(traceFunction_ - 1, 0));
+            setTraceFunction(std::max<std::int64_t>(traceFunction() - 1, 0));
             break;
         case Direction::down:
             setTraceFunction(std::min<std::int64_t>(
-                traceFunction_ + 1, std::max<std::int64_t>(static_cast<std::int64_t>(functions_.size()) - 1, 0)));
+                traceFunction() + 1, std::max<std::int64_t>(static_cast<std::int64_t>(functions().size()) - 1, 0)));
             break;
         }
-        x = std::max(x, window_.xMin);
-        x = std::min(x, window_.xMax);
+        x = std::max(x, window().xMin);
+        x = std::min(x, window().xMax);
         setTraceX(x);
         setTrace(true);
         return;
     }
     case LCDPage::mode:
-        setAngleMode(angleMode_ == AngleMode::radians ? AngleMode::degrees : AngleMode::radians);
+        setAngleMode(angleMode() == AngleMode::radians ? AngleMode::degrees : AngleMode::radians);
         save();
         return;
     default:
@@ -246,6 +248,7 @@ void AppModel::arrow(Direction direction)
 
 bool AppModel::routeBasicKey(const CalculatorKey& key)
 {
+    ChangeBatch batch(*this);
     using Kind = TIBasicStatus::Kind;
     if (!programActive())
         return false;
@@ -253,15 +256,15 @@ bool AppModel::routeBasicKey(const CalculatorKey& key)
         stopProgram();
         return true;
     }
-    Kind kind = basicStatus_.kind();
+    Kind kind = basicStatus().kind();
     if (kind == Kind::running) {
-        if (basicMachine_)
-            basicMachine_->enqueueKey(key.getKeyCode);
+        if (runner_.machine())
+            runner_.machine()->enqueueKey(key.getKeyCode);
         return true;
     }
-    if (kind == Kind::waitingForInput && !basicStatus_.input().choices.empty()) {
+    if (kind == Kind::waitingForInput && !basicStatus().input().choices.empty()) {
         auto n = digit(key.keyId);
-        if (n && *n >= 1 && static_cast<std::size_t>(*n) <= basicStatus_.input().choices.size()) {
+        if (n && *n >= 1 && static_cast<std::size_t>(*n) <= basicStatus().input().choices.size()) {
             submitBasicInput(std::to_string(*n));
             return true;
         }
@@ -281,13 +284,13 @@ bool AppModel::routeBasicKey(const CalculatorKey& key)
     } else {
         switch (key.keyId) {
         case KeyId::clear:
-            publish(basicInput_, std::string());
-            publish(basicError_, std::nullopt);
+            setBasicInput(std::string());
+            runner_.setError(std::nullopt);
             break;
         case KeyId::del:
-            if (!basicInput_.empty())
-                publish(basicInput_, removeLastCharacter(basicInput_));
-            publish(basicError_, std::nullopt);
+            if (!basicInput().empty())
+                setBasicInput(removeLastCharacter(basicInput()));
+            runner_.setError(std::nullopt);
             break;
         case KeyId::program:
             openPrograms();
@@ -305,55 +308,58 @@ bool AppModel::routeBasicKey(const CalculatorKey& key)
 
 void AppModel::basicArrow(Direction direction)
 {
+    ChangeBatch batch(*this);
     using Kind = TIBasicStatus::Kind;
-    Kind kind = basicStatus_.kind();
-    if (kind == Kind::waitingForInput && !basicStatus_.input().choices.empty()) {
-        auto count = static_cast<std::int64_t>(basicStatus_.input().choices.size());
+    Kind kind = basicStatus().kind();
+    if (kind == Kind::waitingForInput && !basicStatus().input().choices.empty()) {
+        auto count = static_cast<std::int64_t>(basicStatus().input().choices.size());
         std::int64_t current = 1;
-        if (auto typed = wholeInteger(basicInput_))
+        if (auto typed = wholeInteger(basicInput()))
             current = *typed;
         // Compared before stepping, so that no move can overflow.
         if (direction == Direction::up)
-            publish(basicInput_, std::to_string(current <= 1 ? 1 : current - 1));
+            setBasicInput(std::to_string(current <= 1 ? 1 : current - 1));
         else if (direction == Direction::down)
-            publish(basicInput_, std::to_string(current >= count ? count : current + 1));
+            setBasicInput(std::to_string(current >= count ? count : current + 1));
         return;
     }
-    if (kind == Kind::running && basicMachine_)
-        basicMachine_->enqueueKey(Keys::getKeyCode(direction));
+    if (kind == Kind::running && runner_.machine())
+        runner_.machine()->enqueueKey(Keys::getKeyCode(direction));
 }
 
 void AppModel::appendBasicInput(std::string_view text)
 {
-    if (basicStatus_.kind() != TIBasicStatus::Kind::waitingForInput)
+    ChangeBatch batch(*this);
+    if (basicStatus().kind() != TIBasicStatus::Kind::waitingForInput)
         return;
-    if (basicInput_.size() + text.size() > maximumBasicInputBytes)
+    if (basicInput().size() + text.size() > maximumBasicInputBytes)
         return;
-    publish(basicInput_, basicInput_ + std::string(text));
-    publish(basicError_, std::nullopt);
+    setBasicInput(basicInput() + std::string(text));
+    runner_.setError(std::nullopt);
 }
 
 void AppModel::submitBasicInput(std::optional<std::string> text)
 {
+    ChangeBatch batch(*this);
     using Kind = TIBasicStatus::Kind;
-    Kind kind = basicStatus_.kind();
+    Kind kind = basicStatus().kind();
     if (kind == Kind::paused) {
         resumeProgram();
         return;
     }
     if (kind != Kind::waitingForInput)
         return;
-    if (basicMachine_) {
+    if (runner_.machine()) {
         try {
-            basicMachine_->submit(text ? *text : basicInput_);
+            runner_.machine()->submit(text ? *text : basicInput());
         } catch (const std::exception& e) {
-            publish(basicError_, std::optional<std::string>(e.what()));
+            runner_.setError(std::optional<std::string>(e.what()));
             synchronizeBasic();
             return;
         }
     }
-    publish(basicInput_, std::string());
-    publish(basicError_, std::nullopt);
+    setBasicInput(std::string());
+    runner_.setError(std::nullopt);
     synchronizeBasic();
     save();
     scheduleBasicExecution();
