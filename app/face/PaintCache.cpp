@@ -1,12 +1,11 @@
 #include "app/face/PaintCache.h"
 
-#include <QCoreApplication>
 #include <QDataStream>
-#include <QImage>
-#include <QPaintEvent>
 #include <QEvent>
+#include <QImage>
 #include <QLabel>
 #include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QSize>

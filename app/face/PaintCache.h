@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QByteArray>
 #include <QColor>
+#include <QElapsedTimer>
 #include <QGraphicsEffect>
 #include <QPixmap>
 #include <QRect>
