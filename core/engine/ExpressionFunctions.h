@@ -222,6 +222,30 @@ inline Fault integerPower(double base, int exponent, double& result)
     return detail::generalPower(base, exponent, result);
 }
 
+// The degree-th root of radicand, checked.
+inline Fault root(double degree, double radicand, double& result)
+{
+    if (degree == 0)
+        return Fault::rootDegreeZero;
+    double value;
+    if (radicand < 0) {
+        const bool oddInteger
+            = degree == std::trunc(degree) && std::fabs(std::fma(-2.0, std::trunc(degree * 0.5), degree)) == 1;
+        if (!oddInteger)
+            return Fault::negativeRootDegree;
+        value = -std::pow(-radicand, 1 / degree);
+    } else if (radicand == 0 && degree < 0) {
+        return Fault::divisionByZero;
+    } else {
+        value = std::pow(radicand, 1 / degree);
+    }
+    if (const Fault fault = finish(value); fault != Fault::none)
+        return fault;
+    result = value;
+    return Fault::none;
+}
+
+
 // n nCr r when `combination`, else n nPr r.
 Fault permutation(double n, double r, bool combination, double& result);
 
