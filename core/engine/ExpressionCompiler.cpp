@@ -12,14 +12,6 @@ namespace {
 constexpr double piValue = 3.141592653589793;
 constexpr double eValue = 2.718281828459045;
 
-bool isAsciiText(std::string_view text)
-{
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
-
 } // namespace
 
 const double* ExpressionScope::find(std::string_view name) const
@@ -273,18 +265,22 @@ private:
 
     // unary = ("-" | "+") unary | power
     // (each a counted nesting level)
-    void unary()
+    void unary() { signedOperand<&ExpressionCompiler::power>(); }
+
+    // A rule of the form  rule = ("-" | "+") rule | operand.
+    template <void (ExpressionCompiler::*operand)()>
+    void signedOperand()
     {
         enter();
         if (kind() == TokenKind::minus) {
             take();
-            unary();
+            signedOperand<operand>();
             negate();
         } else if (kind() == TokenKind::plus) {
             take();
-            unary();
+            signedOperand<operand>();
         } else {
-            power();
+            (this->*operand)();
         }
         leave();
     }
@@ -311,21 +307,7 @@ private:
 
     // signed = ("-" | "+") signed | postfix
     // (each a counted nesting level)
-    void signedPostfix()
-    {
-        enter();
-        if (kind() == TokenKind::minus) {
-            take();
-            signedPostfix();
-            negate();
-        } else if (kind() == TokenKind::plus) {
-            take();
-            signedPostfix();
-        } else {
-            postfix();
-        }
-        leave();
-    }
+    void signedPostfix() { signedOperand<&ExpressionCompiler::postfix>(); }
 
     // postfix = atom {"!" | "%"}
     //
@@ -401,7 +383,7 @@ private:
         }
         const double* value = scope_.find(typed);
         if (!value && isSingleLowerCaseCharacter(typed))
-            value = scope_.find(upper(typed));
+            value = scope_.find(Unicode::uppercased(typed));
         if (!value)
             throw CalculatorError::undefinedVariable(std::string(typed));
         emit(Op::variable, 0, value);
@@ -409,21 +391,9 @@ private:
 
     static bool isSingleLowerCaseCharacter(std::string_view typed)
     {
-        if (isAsciiText(typed))
+        if (Unicode::isAscii(typed))
             return typed.size() == 1 && !(typed[0] >= 'A' && typed[0] <= 'Z');
         return Unicode::graphemeCount(typed) == 1 && Unicode::lowercased(typed) == typed;
-    }
-
-    static std::string upper(std::string_view typed)
-    {
-        if (isAsciiText(typed)) {
-            std::string result(typed);
-            for (char& c : result)
-                if (c >= 'a' && c <= 'z')
-                    c = static_cast<char>(c - 'a' + 'A');
-            return result;
-        }
-        return Unicode::uppercased(typed);
     }
 
     // function = functionName "(" expression {"," expression} ")"
