@@ -61,7 +61,7 @@ private:
 
     void emit(Op op, double value = 0, const double* variable = nullptr)
     {
-        program_.code_.push_back({op, variable, value});
+        program_.code_.push_back({op, 0, variable, value});
         height_ += ExpressionProgram::info(op).effect;
         if (height_ > static_cast<std::ptrdiff_t>(program_.stackSize_))
             program_.stackSize_ = static_cast<std::size_t>(height_);
@@ -83,16 +83,54 @@ private:
                 return;
             }
         }
+        if (code.size() == right + 1 && foldTerm(op, right)) {
+            --height_;
+            return;
+        }
         if (right > 0 && code[right - 1].op == Op::constant) {
             if (const std::optional<Op> folded = leftConstantForm(op)) {
                 const double value = code[right - 1].value;
                 code.erase(code.begin() + static_cast<std::ptrdiff_t>(right - 1));
-                code.push_back({*folded, nullptr, value});
+                code.push_back({*folded, 0, nullptr, value});
                 --height_;
                 return;
             }
         }
         emit(op);
+    }
+
+    // The terms of a polynomial, c·X^n and c·X, as one instruction each: a
+    // constant times a variable's power, and a sum or difference whose right
+    // operand (the one instruction from `right`) is such a term. Each step
+    // is still checked in its turn, and -(c·y) is exactly (-c)·y.
+    bool foldTerm(Op op, std::size_t right)
+    {
+        auto& code = program_.code_;
+        Instruction& term = code.back();
+        if (op == Op::multiply && term.op == Op::variableIntegerPower && right > 0
+            && code[right - 1].op == Op::constant) {
+            Instruction& left = code[right - 1];
+            left = {Op::variableScaledPower, static_cast<std::int32_t>(term.value), term.variable, left.value};
+            code.pop_back();
+            return true;
+        }
+        if (op != Op::add && op != Op::subtract)
+            return false;
+        const double sign = op == Op::add ? 1 : -1;
+        switch (term.op) {
+        case Op::variableIntegerPower:
+            term = {Op::addScaledPower, static_cast<std::int32_t>(term.value), term.variable, sign};
+            return true;
+        case Op::variableScaledPower:
+            term.op = Op::addScaledPower;
+            term.value *= sign;
+            return true;
+        case Op::variableMultiplyConstant:
+            term.op = Op::addScaledVariable;
+            term.value *= sign;
+            return true;
+        default: return false;
+        }
     }
 
     // A variable and a constant as the two operands: `left` takes them both
@@ -457,7 +495,7 @@ ExpressionProgram ExpressionProgram::compile(const LexedExpression& lexed, const
     } catch (const CalculatorError& error) {
         program.failure_ = error;
     }
-    program.code_.push_back({Op::end, nullptr, 0});
+    program.code_.push_back({Op::end, 0, nullptr, 0});
     return program;
 }
 

@@ -28,8 +28,7 @@ void ExpressionProgram::runLanes(AngleMode angleMode, const double* xs, std::siz
     };
     // Whole powers of `bases` into `to`: pow only for the lanes that need it,
     // gathered first, so that the common lanes take no branch.
-    const auto powers = [&](const double* bases, double* to, double exponent) {
-        const int whole = static_cast<int>(exponent);
+    const auto powers = [&](const double* bases, double* to, int whole) {
         std::size_t slow[lanes];
         double slowBases[lanes];
         std::size_t m = 0;
@@ -105,7 +104,7 @@ void ExpressionProgram::runLanes(AngleMode angleMode, const double* xs, std::siz
             for (std::size_t i = 0; i < n; ++i)
                 top[i] = check(i, std::pow(top[i], in.value));
             break;
-        case Op::integerPower: powers(top, top, in.value); break;
+        case Op::integerPower: powers(top, top, static_cast<int>(in.value)); break;
         case Op::addVariable:
             for (std::size_t i = 0; i < n; ++i)
                 top[i] = check(i, top[i] + variable(in, i));
@@ -203,7 +202,28 @@ void ExpressionProgram::runLanes(AngleMode angleMode, const double* xs, std::siz
             top += lanes;
             for (std::size_t i = 0; i < n; ++i)
                 top[i] = variable(in, i);
-            powers(top, top, in.value);
+            powers(top, top, static_cast<int>(in.value));
+            break;
+        case Op::variableScaledPower:
+            top += lanes;
+            for (std::size_t i = 0; i < n; ++i)
+                top[i] = variable(in, i);
+            powers(top, top, in.exponent);
+            for (std::size_t i = 0; i < n; ++i)
+                top[i] = check(i, top[i] * in.value);
+            break;
+        case Op::addScaledPower: {
+            double term[lanes];
+            for (std::size_t i = 0; i < n; ++i)
+                term[i] = variable(in, i);
+            powers(term, term, in.exponent);
+            for (std::size_t i = 0; i < n; ++i)
+                top[i] = check(i, top[i] + check(i, term[i] * in.value));
+            break;
+        }
+        case Op::addScaledVariable:
+            for (std::size_t i = 0; i < n; ++i)
+                top[i] = check(i, top[i] + check(i, variable(in, i) * in.value));
             break;
         case Op::end:
             for (std::size_t i = 0; i < n; ++i) {

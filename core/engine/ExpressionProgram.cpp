@@ -122,6 +122,28 @@ do_variableIntegerPower:
         return fault;
     top = operand;
     KX57_NEXT;
+do_variableScaledPower:
+    *below++ = top;
+    if (!store(*in->variable, operand, fault))
+        return fault;
+    if ((fault = ExpressionFunctions::integerPower(operand, in->exponent, operand)) != Fault::none)
+        return fault;
+    if (!store(operand * in->value, top, fault))
+        return fault;
+    KX57_NEXT;
+do_addScaledPower:
+    if (!store(*in->variable, operand, fault))
+        return fault;
+    if ((fault = ExpressionFunctions::integerPower(operand, in->exponent, operand)) != Fault::none)
+        return fault;
+    if (!store(operand * in->value, operand, fault) || !store(top + operand, top, fault))
+        return fault;
+    KX57_NEXT;
+do_addScaledVariable:
+    if (!store(*in->variable, operand, fault) || !store(operand * in->value, operand, fault)
+        || !store(top + operand, top, fault))
+        return fault;
+    KX57_NEXT;
 do_addVariable:
     if (!store(*in->variable, operand, fault) || !store(top + operand, top, fault))
         return fault;

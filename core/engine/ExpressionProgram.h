@@ -76,6 +76,11 @@ struct ExpressionScope {
     X(variableAddConstant, +1) \
     X(variableMultiplyConstant, +1) \
     X(variableIntegerPower, +1) \
+    /* The variable's power `exponent` times the constant: pushed, or added  \
+       to the top (a subtraction adds the negated constant's term). */ \
+    X(variableScaledPower, +1) \
+    X(addScaledPower, 0) \
+    X(addScaledVariable, 0) /* the variable times the constant, added */ \
     /* One per one-argument function, in FunctionId order from sin to round. */ \
     X(callSin, 0) \
     X(callCos, 0) \
@@ -121,6 +126,7 @@ public:
 
     struct Instruction {
         Op op;
+        std::int32_t exponent; // of the scaled powers
         const double* variable;
         double value;
     };
