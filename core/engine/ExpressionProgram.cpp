@@ -31,6 +31,17 @@ inline bool store(double value, double& to, Fault& fault)
     return true;
 }
 
+// The constant times the variable's power, checked step by step into `to`.
+[[gnu::always_inline]] inline bool scaledPower(const ExpressionProgram::Instruction& in, double& to, Fault& fault)
+{
+    double power;
+    if (!store(*in.variable, power, fault))
+        return false;
+    if ((fault = ExpressionFunctions::integerPower(power, in.exponent, power)) != Fault::none)
+        return false;
+    return store(power * in.value, to, fault);
+}
+
 } // namespace
 
 Fault ExpressionProgram::run(AngleMode angleMode, double* stack, double& result) const
@@ -124,19 +135,11 @@ do_variableIntegerPower:
     KX57_NEXT;
 do_variableScaledPower:
     *below++ = top;
-    if (!store(*in->variable, operand, fault))
-        return fault;
-    if ((fault = ExpressionFunctions::integerPower(operand, in->exponent, operand)) != Fault::none)
-        return fault;
-    if (!store(operand * in->value, top, fault))
+    if (!scaledPower(*in, top, fault))
         return fault;
     KX57_NEXT;
 do_addScaledPower:
-    if (!store(*in->variable, operand, fault))
-        return fault;
-    if ((fault = ExpressionFunctions::integerPower(operand, in->exponent, operand)) != Fault::none)
-        return fault;
-    if (!store(operand * in->value, operand, fault) || !store(top + operand, top, fault))
+    if (!scaledPower(*in, operand, fault) || !store(top + operand, top, fault))
         return fault;
     KX57_NEXT;
 do_addScaledVariable:
