@@ -24,18 +24,6 @@ struct ExpressionScope {
     const double* find(std::string_view name) const;
 };
 
-// One expression read by the recursive-descent parser, recorded as the list
-// of computations the parser performs, in the order it performs them.
-// A constant or variable operand is folded into the operator that uses it;
-// reading it cannot fail (a constant) or fails just before the operator (a
-// variable), so the order of failures stays the same.
-//
-// The parser's path through the tokens never depends on the values computed,
-// only on the tokens, so recording it once and replaying it gives the same
-// value and the same error, in the same order, as evaluating while parsing.
-// A parse failure (syntax, nesting limit, unknown name) ends the recording;
-// replaying first performs the computations before it (which may fail on
-// their own, as they would have) and then reports it.
 // Every instruction the compiler emits, with its effect on the height of
 // the stack (values pushed less values popped). The enum, the compiler's
 // bookkeeping and the evaluator's dispatch table are all made from this list.
@@ -103,6 +91,19 @@ struct ExpressionScope {
     X(callRound, 0) \
     X(end, 0) /* the last instruction */
 
+// One expression read by the recursive-descent parser, recorded as the list
+// of computations the parser performs, in the order it performs them.
+// A constant or variable operand is folded into the operator that uses it;
+// reading it cannot fail (a constant) or fails just before the operator (a
+// variable), so the order of failures stays the same. So are a polynomial's
+// terms (c·X^n and c·X) into the sum or difference that takes them.
+//
+// The parser's path through the tokens never depends on the values computed,
+// only on the tokens, so recording it once and replaying it gives the same
+// value and the same error, in the same order, as evaluating while parsing.
+// A parse failure (syntax, nesting limit, unknown name) ends the recording;
+// replaying first performs the computations before it (which may fail on
+// their own, as they would have) and then reports it.
 class ExpressionProgram {
 public:
     enum class Op : std::uint8_t {
