@@ -14,6 +14,7 @@
 #include "app/model/BasicScheduler.h"
 #include "app/model/Keys.h"
 #include "app/studio/WorkspaceView.h"
+#include "tests/app/face/FaceTestSupport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -41,26 +42,6 @@ class BenchModel : public AppModel {
 public:
     using AppModel::AppModel;
     int changedReceivers() const { return receivers(SIGNAL(changed())); }
-};
-
-// Holds the next program slice until the bench runs it.
-class HeldScheduler : public BasicScheduler {
-public:
-    void schedule(std::chrono::milliseconds, std::function<void()> slice) override { slice_ = std::move(slice); }
-    void cancel() override { slice_ = nullptr; }
-    bool pending() const override { return static_cast<bool>(slice_); }
-    bool runNext()
-    {
-        auto slice = std::move(slice_);
-        slice_ = nullptr;
-        if (!slice)
-            return false;
-        slice();
-        return true;
-    }
-
-private:
-    std::function<void()> slice_;
 };
 
 const char* eventName(QEvent::Type type)
@@ -130,7 +111,7 @@ double median(std::vector<double> values)
 struct Window {
     QTemporaryDir data;
     std::unique_ptr<BenchModel> model;
-    HeldScheduler* scheduler = nullptr;
+    testing::HeldScheduler* scheduler = nullptr;
     std::unique_ptr<WorkspaceView> root;
     long emissions = 0;
     Clock::time_point slotsStart;
@@ -139,7 +120,7 @@ struct Window {
     explicit Window(StudioTab tab, bool program)
     {
         model = std::make_unique<BenchModel>(false, std::filesystem::path(data.path().toStdString()));
-        auto held = std::make_unique<HeldScheduler>();
+        auto held = std::make_unique<testing::HeldScheduler>();
         scheduler = held.get();
         model->setBasicScheduler(std::move(held));
         if (program) {
@@ -286,10 +267,11 @@ int main(int argc, char** argv)
     for (StudioTab tab : tabs) {
         Window window(tab, true);
         const Sample sample = measure(window, counter, repeats, [&] {
-            if (!window.scheduler->runNext()) {
+            if (!window.scheduler->pending()) {
                 std::fprintf(stderr, "the program stopped: %s\n", window.model->basicError().value_or("").c_str());
                 std::exit(1);
             }
+            window.scheduler->runNext();
         });
         print("slice", tab, sample);
     }
