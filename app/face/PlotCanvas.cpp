@@ -3,6 +3,7 @@
 #include "app/model/AppModel.h"
 #include "app/style/Fonts.h"
 #include "app/style/Palette.h"
+#include "app/style/Styling.h"
 #include "core/engine/GraphSampler.h"
 #include "core/engine/NumberFormatter57.h"
 
@@ -22,7 +23,35 @@ PlotCanvas::PlotCanvas(AppModel& model, bool lcd, QWidget* parent) : QWidget(par
     setAutoFillBackground(false);
     setAccessibleName(accessibilityText());
     setCursor(Qt::CrossCursor);
-    connect(&model, &AppModel::changed, this, qOverload<>(&QWidget::update));
+    shown_ = look();
+    connect(&model, &AppModel::changed, this, &PlotCanvas::follow);
+}
+
+PlotCanvas::Look PlotCanvas::look() const
+{
+    Look look;
+    if (!model_)
+        return look;
+    const AppModel& model = *model_;
+    look.window = model.window();
+    look.functions = model.functions();
+    look.trace = model.trace();
+    look.traceX = model.traceX();
+    look.traceFunction = model.traceFunction();
+    const bool drawsCurve = std::any_of(look.functions.begin(), look.functions.end(), [](const GraphFunction& function) {
+        return function.enabled && !function.expression.empty();
+    });
+    const bool traces = look.trace && look.traceFunction >= 0 &&
+                        look.traceFunction < static_cast<std::int64_t>(look.functions.size());
+    if (drawsCurve || traces)
+        look.scope.emplace(model.variables(), model.angleMode());
+    return look;
+}
+
+void PlotCanvas::follow()
+{
+    if (Styling::remember(shown_, std::optional<Look>(look())))
+        update();
 }
 
 void PlotCanvas::setScale(qreal scale)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/engine/AngleMode.h"
 #include "core/engine/GraphWindow.h"
+#include "core/engine/VariableTable.h"
+#include "core/workspace/GraphFunction.h"
 
 #include <QPointF>
 #include <QPointer>
@@ -8,7 +11,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace kx57 {
 
@@ -47,11 +52,25 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    // What the plot draws of the model.
+    struct Look {
+        GraphWindow window{0, 0, 0, 0};
+        std::vector<GraphFunction> functions;
+        bool trace = false;
+        double traceX = 0;
+        std::int64_t traceFunction = 0;
+        // Only while a curve or the trace evaluates anything.
+        std::optional<std::pair<VariableTable, AngleMode>> scope;
+        friend bool operator==(const Look&, const Look&) = default;
+    };
+    Look look() const;
+    void follow();
     void traceAt(double x);
 
     QPointer<AppModel> model_;
     bool lcd_;
     qreal scale_ = 1;
+    std::optional<Look> shown_;
 };
 
 } // namespace kx57
