@@ -95,6 +95,13 @@ ValueTableView::ValueTableView(AppModel& model, QWidget* parent)
     refresh();
 }
 
+ValueTableView::~ValueTableView()
+{
+    // A field that loses the focus while the view goes commits its text, and
+    // the model's change must not reach the half-destroyed view.
+    disconnect(&model_, nullptr, this, nullptr);
+}
+
 void ValueTableView::commit(QLineEdit* field, void (AppModel::*setter)(double), double current)
 {
     bool ok = false;

@@ -25,6 +25,7 @@ class ValueTableView : public QWidget {
 
 public:
     explicit ValueTableView(AppModel& model, QWidget* parent = nullptr);
+    ~ValueTableView() override;
 
     static constexpr int rowCount = 11;
     static constexpr int maximumFunctionColumns = 3;
