@@ -23,7 +23,6 @@ PlotCanvas::PlotCanvas(AppModel& model, bool lcd, QWidget* parent) : QWidget(par
     setAutoFillBackground(false);
     setAccessibleName(accessibilityText());
     setCursor(Qt::CrossCursor);
-    shown_ = look();
     connect(&model, &AppModel::changed, this, &PlotCanvas::follow);
 }
 
@@ -50,8 +49,20 @@ PlotCanvas::Look PlotCanvas::look() const
 
 void PlotCanvas::follow()
 {
+    // Hidden, it draws nothing, and shown again it draws anew: no need to
+    // keep what it shows (the functions and variables can be large).
+    if (!isVisible()) {
+        shown_.reset();
+        return;
+    }
     if (Styling::remember(shown_, std::optional<Look>(look())))
         update();
+}
+
+void PlotCanvas::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    shown_ = look();
 }
 
 void PlotCanvas::setScale(qreal scale)
