@@ -223,8 +223,8 @@ void BasicConsoleView::refresh()
     const bool active = model_.programActive();
     const auto& error = model_.basicError();
     const std::string& output = model_.basicOutput();
-    // A running program changes only some of this per slice (often only the
-    // line): nothing of it shown again, nothing to do.
+    // A program slice often changes nothing shown here: then there is
+    // nothing to do.
     Look now{model_.basicStatus(), error, model_.basicStatusLabel(), model_.basicProgramName(), model_.basicLine(),
              {}, output.empty()};
     if (now.status.kind() == TIBasicStatus::Kind::waitingForInput)

@@ -97,8 +97,11 @@ ValueTableView::ValueTableView(AppModel& model, QWidget* parent)
 
 ValueTableView::~ValueTableView()
 {
-    // A field that loses the focus while the view goes commits its text, and
-    // the model's change must not reach the half-destroyed view.
+    // The widget's own teardown takes the focus from a field, which would
+    // commit it and refresh this half-destroyed view. Hidden first (as a tab
+    // is before it goes), the view has committed already.
+    start_->disconnect(this);
+    step_->disconnect(this);
     disconnect(&model_, nullptr, this, nullptr);
 }
 

@@ -4,7 +4,8 @@
 // model's changed() emissions, the views' slots they run, the events the views
 // then cause (style changes, layout requests, update requests, paints), and
 // times the work: inside the views' slots, and until the window has settled.
-// (c) is a keystroke in the Data tab's list, which no other view shows.
+// (c) is a keystroke in the Data tab's list, which no other view shows; (a)
+// is also run on a notebook of 1000 cells.
 //
 //   bench_refresh [-n REPEATS] [-v]
 //     -n   repeats of each step, after one warm-up (default 40); medians shown
@@ -117,7 +118,7 @@ struct Window {
     Clock::time_point slotsStart;
     double slotsSeconds = 0; // inside the views' slots, summed over emissions
 
-    explicit Window(StudioTab tab, bool program)
+    explicit Window(StudioTab tab, bool program, std::size_t cells = 0)
     {
         model = std::make_unique<BenchModel>(false, std::filesystem::path(data.path().toStdString()));
         auto held = std::make_unique<testing::HeldScheduler>();
@@ -126,6 +127,14 @@ struct Window {
         if (program) {
             model->createProgram("LOOP", "0\u2192I\nWhile 1\nI+1\u2192I\nDisp I\nOutput(8,1,I)\nEnd");
             model->runProgram();
+        }
+        if (cells > 0) {
+            std::vector<NotebookCell> notebook(cells);
+            for (std::size_t i = 0; i < cells; ++i) {
+                notebook[i].id = Uuid::random();
+                notebook[i].source = "x = " + std::to_string(i);
+            }
+            model->setCells(std::move(notebook));
         }
         model->setStudioTab(tab);
         // Slots run in the order they were connected: the first and the last
@@ -253,6 +262,15 @@ int main(int argc, char** argv)
                 window.model->press(Keys::key(title));
         });
         print("1+1 ENTER", tab, sample);
+    }
+    // The same on a notebook of the most cells it keeps.
+    {
+        Window window(StudioTab::notebook, false, AppModel::maximumCells);
+        const Sample sample = measure(window, counter, repeats, [&] {
+            for (const char* title : {"1", "+", "1", "ENTER"})
+                window.model->press(Keys::key(title));
+        });
+        print("ENTER,1000", StudioTab::notebook, sample);
     }
     // A change no view but the Data tab's list shows: one keystroke there.
     for (StudioTab tab : tabs) {

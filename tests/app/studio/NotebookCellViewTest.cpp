@@ -121,6 +121,34 @@ TEST(NotebookCellView, GutterAndEditorHeight)
         EXPECT_NE(cell.source, "y");
 }
 
+// A cell's view finds its cell wherever the list moves it, and sees it go.
+TEST(NotebookCellView, FollowsItsCellWhereverTheListMovesIt)
+{
+    AppModel model(false);
+    std::vector<NotebookCell> cells(3);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        cells[i].id = Uuid::random();
+        cells[i].source = "cell " + std::to_string(i);
+    }
+    model.setCells(cells);
+    NotebookCellView first(model, cells[0].id, 1);
+    NotebookCellView last(model, cells[2].id, 3);
+    EXPECT_EQ(first.editor()->text(), "cell 0");
+    EXPECT_EQ(last.editor()->text(), "cell 2");
+
+    cells[2].source = "moved to the front";
+    model.setCells({cells[2], cells[1], cells[0]});
+    EXPECT_EQ(first.editor()->text(), "cell 0");
+    EXPECT_EQ(last.editor()->text(), "moved to the front");
+    model.deleteCell(cells[1].id);
+    model.setCellSource(cells[0].id, "first, now second");
+    EXPECT_EQ(first.editor()->text(), "first, now second");
+    EXPECT_EQ(last.editor()->text(), "moved to the front");
+    model.deleteCell(cells[2].id);
+    EXPECT_EQ(last.editor()->text(), "");
+    EXPECT_EQ(first.editor()->text(), "first, now second");
+}
+
 TEST(NotebookCellView, GutterNumbersStandBesideTheirLines)
 {
     AppModel model(false);
