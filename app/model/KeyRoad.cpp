@@ -22,14 +22,15 @@ const GraphWindow standardWindow{-10, 10, -10, 10};
 
 void AppModel::press(const CalculatorKey& key)
 {
+    ChangeBatch batch(*this);
     if (routeBasicKey(key))
         return;
 
     const std::string& title = key.title;
     if (page_ == LCDPage::programs && !second_ && !alpha_) {
         auto n = wholeInteger(title);
-        if (n && *n >= 1 && *n <= 9 && static_cast<std::size_t>(*n) <= programs_.size()) {
-            setSelectedProgram(programs_[static_cast<std::size_t>(*n - 1)].id);
+        if (n && *n >= 1 && *n <= 9 && static_cast<std::size_t>(*n) <= programs().size()) {
+            setSelectedProgram(programs()[static_cast<std::size_t>(*n - 1)].id);
             return;
         }
     }
@@ -64,8 +65,8 @@ bool AppModel::pressSecond(const CalculatorKey& key)
         setStudioTab(StudioTab::graph);
         setStudioVisible(true);
     } else if (title == "ENTER") {
-        if (!history_.empty() && history_.back().expression.size() <= maximumExpressionBytes) {
-            publish(expression_, history_.back().expression);
+        if (!history().empty() && history().back().expression.size() <= maximumExpressionBytes) {
+            setExpression(history().back().expression);
             setPage(LCDPage::home);
         }
     } else if (title == "ON") {
@@ -75,7 +76,7 @@ bool AppModel::pressSecond(const CalculatorKey& key)
         setStudioTab(StudioTab::data);
         setStudioVisible(true);
     } else if (title == "ZOOM") {
-        publish(window_, standardWindow, &AppModel::windowChanged);
+        setWindow(standardWindow);
         setPage(LCDPage::graph);
     } else {
         return false;
@@ -98,7 +99,7 @@ void AppModel::pressPlain(const CalculatorKey& key)
         zoom(0.5);
         setPage(LCDPage::graph);
     } else if (title == "TRACE") {
-        publish(trace_, !trace_);
+        setTrace(!trace());
         setPage(LCDPage::graph);
         setStudioTab(StudioTab::graph);
         setStudioVisible(true);
@@ -108,24 +109,24 @@ void AppModel::pressPlain(const CalculatorKey& key)
     } else if (title == "MODE") {
         setPage(LCDPage::mode);
     } else if (title == "DEL") {
-        if (!expression_.empty())
-            publish(expression_, removeLastCharacter(expression_));
-        publish(error_, std::nullopt);
+        if (!expression().empty())
+            setExpression(removeLastCharacter(expression()));
+        calculator_.clearError();
     } else if (title == "CLEAR") {
-        publish(expression_, std::string());
-        publish(error_, std::nullopt);
+        setExpression(std::string());
+        calculator_.clearError();
         setPage(LCDPage::home);
     } else if (title == "ENTER") {
         if (page_ == LCDPage::programs) {
             runProgram(std::nullopt);
         } else if (page_ == LCDPage::mode) {
-            setAngleMode(angleMode_ == AngleMode::radians ? AngleMode::degrees : AngleMode::radians);
+            setAngleMode(angleMode() == AngleMode::radians ? AngleMode::degrees : AngleMode::radians);
             save();
         } else {
             evaluate();
         }
     } else if (title == "\u2212") {
-        insert(expression_.empty() ? "Ans-" : "-");
+        insert(expression().empty() ? "Ans-" : "-");
     } else if (title == "ON") {
         publish(poweredOn_, true);
         setPage(LCDPage::home);
@@ -153,46 +154,47 @@ void AppModel::pressPlain(const CalculatorKey& key)
 
 void AppModel::arrow(std::string_view direction)
 {
+    ChangeBatch batch(*this);
     if (programActive()) {
         basicArrow(direction);
         return;
     }
     switch (page_) {
     case LCDPage::programs: {
-        if (programs_.empty())
+        if (programs().empty())
             return;
         std::size_t i = 0;
-        for (std::size_t k = 0; k < programs_.size(); ++k)
-            if (selectedProgram_ && programs_[k].id == *selectedProgram_) {
+        for (std::size_t k = 0; k < programs().size(); ++k)
+            if (selectedProgram() && programs()[k].id == *selectedProgram()) {
                 i = k;
                 break;
             }
         if (direction == "up")
-            setSelectedProgram(programs_[i == 0 ? 0 : i - 1].id);
+            setSelectedProgram(programs()[i == 0 ? 0 : i - 1].id);
         else if (direction == "down")
-            setSelectedProgram(programs_[std::min(i + 1, programs_.size() - 1)].id);
+            setSelectedProgram(programs()[std::min(i + 1, programs().size() - 1)].id);
         return;
     }
     case LCDPage::graph: {
-        double step = (window_.xMax - window_.xMin) / 100;
-        double x = traceX_;
+        double step = (window().xMax - window().xMin) / 100;
+        double x = traceX();
         if (direction == "left")
             x = x - step;
         else if (direction == "right")
             x = x + step;
         else if (direction == "up")
-            setTraceFunction(std::max<std::int64_t>(traceFunction_ - 1, 0));
+            setTraceFunction(std::max<std::int64_t>(traceFunction() - 1, 0));
         else if (direction == "down")
             setTraceFunction(std::min<std::int64_t>(
-                traceFunction_ + 1, std::max<std::int64_t>(static_cast<std::int64_t>(functions_.size()) - 1, 0)));
-        x = std::max(x, window_.xMin);
-        x = std::min(x, window_.xMax);
+                traceFunction() + 1, std::max<std::int64_t>(static_cast<std::int64_t>(functions().size()) - 1, 0)));
+        x = std::max(x, window().xMin);
+        x = std::min(x, window().xMax);
         setTraceX(x);
         setTrace(true);
         return;
     }
     case LCDPage::mode:
-        setAngleMode(angleMode_ == AngleMode::radians ? AngleMode::degrees : AngleMode::radians);
+        setAngleMode(angleMode() == AngleMode::radians ? AngleMode::degrees : AngleMode::radians);
         save();
         return;
     default:
@@ -226,6 +228,7 @@ std::int64_t AppModel::basicKeyCode(std::string_view title)
 
 bool AppModel::routeBasicKey(const CalculatorKey& key)
 {
+    ChangeBatch batch(*this);
     using Kind = TIBasicStatus::Kind;
     if (!programActive())
         return false;
@@ -234,15 +237,15 @@ bool AppModel::routeBasicKey(const CalculatorKey& key)
         stopProgram();
         return true;
     }
-    Kind kind = basicStatus_.kind();
+    Kind kind = basicStatus().kind();
     if (kind == Kind::running) {
-        if (basicMachine_)
-            basicMachine_->enqueueKey(basicKeyCode(title));
+        if (runner_.machine())
+            runner_.machine()->enqueueKey(basicKeyCode(title));
         return true;
     }
-    if (kind == Kind::waitingForInput && !basicStatus_.input().choices.empty()) {
+    if (kind == Kind::waitingForInput && !basicStatus().input().choices.empty()) {
         auto n = wholeInteger(title);
-        if (n && *n >= 1 && static_cast<std::size_t>(*n) <= basicStatus_.input().choices.size()) {
+        if (n && *n >= 1 && static_cast<std::size_t>(*n) <= basicStatus().input().choices.size()) {
             submitBasicInput(std::to_string(*n));
             return true;
         }
@@ -270,12 +273,12 @@ bool AppModel::routeBasicKey(const CalculatorKey& key)
     } else if (second_ && key.alternate) {
         appendBasicInput(*key.alternate);
     } else if (title == "CLEAR") {
-        publish(basicInput_, std::string());
-        publish(basicError_, std::nullopt);
+        setBasicInput(std::string());
+        runner_.setError(std::nullopt);
     } else if (title == "DEL") {
-        if (!basicInput_.empty())
-            publish(basicInput_, removeLastCharacter(basicInput_));
-        publish(basicError_, std::nullopt);
+        if (!basicInput().empty())
+            setBasicInput(removeLastCharacter(basicInput()));
+        runner_.setError(std::nullopt);
     } else if (title == "PRGM") {
         openPrograms();
     } else if (key.input) {
@@ -288,61 +291,64 @@ bool AppModel::routeBasicKey(const CalculatorKey& key)
 
 void AppModel::basicArrow(std::string_view direction)
 {
+    ChangeBatch batch(*this);
     using Kind = TIBasicStatus::Kind;
-    Kind kind = basicStatus_.kind();
-    if (kind == Kind::waitingForInput && !basicStatus_.input().choices.empty()) {
-        auto count = static_cast<std::int64_t>(basicStatus_.input().choices.size());
+    Kind kind = basicStatus().kind();
+    if (kind == Kind::waitingForInput && !basicStatus().input().choices.empty()) {
+        auto count = static_cast<std::int64_t>(basicStatus().input().choices.size());
         std::int64_t current = 1;
-        if (auto typed = wholeInteger(basicInput_))
+        if (auto typed = wholeInteger(basicInput()))
             current = *typed;
         // Compared before stepping, so that no move can overflow.
         if (direction == "up")
-            publish(basicInput_, std::to_string(current <= 1 ? 1 : current - 1));
+            setBasicInput(std::to_string(current <= 1 ? 1 : current - 1));
         else if (direction == "down")
-            publish(basicInput_, std::to_string(current >= count ? count : current + 1));
+            setBasicInput(std::to_string(current >= count ? count : current + 1));
         return;
     }
-    if (kind == Kind::running && basicMachine_) {
+    if (kind == Kind::running && runner_.machine()) {
         std::int64_t code = direction == "left"    ? 24
                             : direction == "up"    ? 25
                             : direction == "right" ? 26
                             : direction == "down"  ? 34
                                                    : 0;
-        basicMachine_->enqueueKey(code);
+        runner_.machine()->enqueueKey(code);
     }
 }
 
 void AppModel::appendBasicInput(std::string_view text)
 {
-    if (basicStatus_.kind() != TIBasicStatus::Kind::waitingForInput)
+    ChangeBatch batch(*this);
+    if (basicStatus().kind() != TIBasicStatus::Kind::waitingForInput)
         return;
-    if (basicInput_.size() + text.size() > maximumBasicInputBytes)
+    if (basicInput().size() + text.size() > maximumBasicInputBytes)
         return;
-    publish(basicInput_, basicInput_ + std::string(text));
-    publish(basicError_, std::nullopt);
+    setBasicInput(basicInput() + std::string(text));
+    runner_.setError(std::nullopt);
 }
 
 void AppModel::submitBasicInput(std::optional<std::string> text)
 {
+    ChangeBatch batch(*this);
     using Kind = TIBasicStatus::Kind;
-    Kind kind = basicStatus_.kind();
+    Kind kind = basicStatus().kind();
     if (kind == Kind::paused) {
         resumeProgram();
         return;
     }
     if (kind != Kind::waitingForInput)
         return;
-    if (basicMachine_) {
+    if (runner_.machine()) {
         try {
-            basicMachine_->submit(text ? *text : basicInput_);
+            runner_.machine()->submit(text ? *text : basicInput());
         } catch (const std::exception& e) {
-            publish(basicError_, std::optional<std::string>(e.what()));
+            runner_.setError(std::optional<std::string>(e.what()));
             synchronizeBasic();
             return;
         }
     }
-    publish(basicInput_, std::string());
-    publish(basicError_, std::nullopt);
+    setBasicInput(std::string());
+    runner_.setError(std::nullopt);
     synchronizeBasic();
     save();
     scheduleBasicExecution();
