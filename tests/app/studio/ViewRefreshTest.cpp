@@ -108,8 +108,9 @@ TEST(ViewRefresh, ValueTableFollowsItsInputsOnly)
         test.change(model);
         ViewWork::settle();
         EXPECT_EQ(tableTexts(view) != before, test.shown) << test.name;
-        if (!test.shown)
+        if (!test.shown) {
             EXPECT_EQ(work.total(), 0) << test.name << ": " << work.seen();
+        }
         // Whatever it skipped, it shows what the model holds.
         const QStringList shown = tableTexts(view);
         for (const auto& row : ValueTableView::table(model))
