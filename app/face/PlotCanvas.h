@@ -13,6 +13,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace kx57 {
@@ -60,11 +62,11 @@ private:
         bool trace = false;
         double traceX = 0;
         std::int64_t traceFunction = 0;
-        // Only while a curve or the trace evaluates anything.
+        // While a curve or the trace is evaluated: the variables it reads.
         std::optional<std::pair<VariableTable, AngleMode>> scope;
         friend bool operator==(const Look&, const Look&) = default;
     };
-    Look look() const;
+    Look look();
     void follow();
     void traceAt(double x);
 
@@ -72,6 +74,14 @@ private:
     bool lcd_;
     qreal scale_ = 1;
     std::optional<Look> shown_;
+    // Which variables the evaluated expressions read, kept while the
+    // expressions and the variables' names stay.
+    struct Reads {
+        std::vector<std::string> expressions;
+        std::vector<std::string> names;
+        std::vector<std::string> read;
+    };
+    std::optional<Reads> reads_;
 };
 
 } // namespace kx57

@@ -127,7 +127,8 @@ TEST(PlotCanvas, DisabledAndEmptyFunctionsDrawNoCurve)
 }
 
 // The plot draws again for a change of what it draws, and for nothing else;
-// variables count only while a curve or the trace is evaluated.
+// variables count only while a curve or the trace is evaluated, and only
+// those its expressions can read.
 TEST(PlotCanvas, RedrawsForWhatItDrawsOnly)
 {
     struct Case {
@@ -136,12 +137,16 @@ TEST(PlotCanvas, RedrawsForWhatItDrawsOnly)
         bool trace;
         std::function<void(AppModel&)> change;
         bool redraws;
+        std::function<void(AppModel&)> before = nullptr; // after the plot is shown, not counted
     };
-    const auto variable = [](AppModel& m) {
-        VariableTable table = m.variables();
-        table["A"] = 3;
-        m.setVariables(table);
+    const auto set = [](const char* name, double value) {
+        return [name, value](AppModel& m) {
+            VariableTable table = m.variables();
+            table[name] = value;
+            m.setVariables(table);
+        };
     };
+    const auto variable = set("A", 3);
     const std::vector<Case> cases = {
         {"window", {function("X")}, false, [](AppModel& m) { m.setWindow({-5, 5, -5, 5}); }, true},
         {"expression", {function("X")}, false, [](AppModel& m) { m.setFunctionExpression(m.functions()[0].id, "A*X"); }, true},
@@ -154,6 +159,16 @@ TEST(PlotCanvas, RedrawsForWhatItDrawsOnly)
         {"variable under a curve", {function("A*X")}, false, variable, true},
         {"variable under the trace", {function("A*X", false)}, true, variable, true},
         {"variable with no curve", {function("A*X", false)}, false, variable, false},
+        {"variable no curve names", {function("sin(X)"), function("B*X")}, false, variable, false},
+        {"variable named in lower case", {function("a*x")}, false, variable, true},
+        {"variable after a number", {function("2A+X")}, false, variable, true},
+        {"letter inside a function's name", {function("sin(X)")}, false, set("I", 2), false},
+        {"letter inside a longer name", {function("A2+X")}, false, variable, false},
+        {"answer named in any case", {function("ANS*X")}, false, set("Ans", 5), true},
+        {"variable just defined", {function("C*X")}, false, set("C", 2), true},
+        {"variable under other text", {function("X\u00B2")}, false, variable, true},
+        {"variable the curve has come to name", {function("B*X")}, false, variable, true,
+         [](AppModel& m) { m.setFunctionExpression(m.functions()[0].id, "A*X"); }},
         {"angle mode with no curve", {function("", true)}, false, [](AppModel& m) { m.setAngleMode(AngleMode::degrees); }, false},
         {"entry", {function("X")}, true, [](AppModel& m) { m.setExpression("12"); }, false},
         {"list", {function("X")}, false, [](AppModel& m) { m.setStatX("1, 2"); }, false},
@@ -166,6 +181,8 @@ TEST(PlotCanvas, RedrawsForWhatItDrawsOnly)
         PlotCanvas canvas(*model, false);
         canvas.resize(120, 80);
         canvas.show();
+        if (test.before)
+            test.before(*model);
         ViewWork work(&canvas);
         work.start();
         test.change(*model);
