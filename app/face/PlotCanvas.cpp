@@ -14,7 +14,6 @@
 #include <QPainterPath>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -31,12 +30,19 @@ PlotCanvas::PlotCanvas(AppModel& model, bool lcd, QWidget* parent) : QWidget(par
 
 namespace {
 
+// ASCII only, whatever the locale.
 std::string lowered(std::string_view text)
 {
     std::string result(text);
     for (char& c : result)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     return result;
+}
+
+bool isWordCharacter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
 // Which variables expressions can read. In ASCII text every name the engine
@@ -54,9 +60,7 @@ public:
             }
             std::size_t start = 0;
             for (std::size_t i = 0; i <= expression.size(); ++i) {
-                const bool word = i < expression.size() &&
-                                  (std::isalnum(static_cast<unsigned char>(expression[i])) || expression[i] == '_');
-                if (word)
+                if (i < expression.size() && isWordCharacter(expression[i]))
                     continue;
                 if (i > start) {
                     // Reversed, so that the runs ending with a name sort together.
