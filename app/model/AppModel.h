@@ -4,6 +4,7 @@
 #include "app/model/Calculator.h"
 #include "app/model/CalculatorKey.h"
 #include "app/model/CellRunner.h"
+#include "app/model/Direction.h"
 #include "app/model/FilePanels.h"
 #include "app/model/GraphState.h"
 #include "app/model/LCDPage.h"
@@ -195,7 +196,7 @@ public:
 
     // --- keys and the calculator ------------------------------------------------
     void press(const CalculatorKey& key);
-    void arrow(std::string_view direction);
+    void arrow(Direction direction);
     void insert(std::string_view text);
     void evaluate();
     void zoom(double factor);
@@ -227,8 +228,7 @@ public:
     void stopProgram();
     void resumeProgram();
     bool routeBasicKey(const CalculatorKey& key);
-    void basicArrow(std::string_view direction);
-    static std::int64_t basicKeyCode(std::string_view title);
+    void basicArrow(Direction direction);
     void appendBasicInput(std::string_view text);
     void submitBasicInput(std::optional<std::string> text = std::nullopt);
 
@@ -255,10 +255,14 @@ private:
 
     void restore(WorkspaceSnapshot snapshot);
     void finishCellRun(Uuid id, CellRunOutcome outcome);
-    void recallHistory(std::string_view direction) { calculator_.recallHistory(direction); }
+    void recallHistory(Direction direction) { calculator_.recallHistory(direction); }
 
     void pressPlain(const CalculatorKey& key);
     bool pressSecond(const CalculatorKey& key);
+    // 2nd and ALPHA arm and disarm each other; false for every other key.
+    bool toggleLayer(KeyId id);
+    // The text the armed ALPHA or 2nd layer inserts for the key, if it gives one.
+    std::optional<std::string_view> layerText(const CalculatorKey& key) const;
 
     void scheduleBasicExecution() { runner_.schedule(); }
     void synchronizeBasic() { runner_.synchronize(); }

@@ -117,14 +117,14 @@ bool Calculator::evaluate()
     return true;
 }
 
-void Calculator::recallHistory(std::string_view direction)
+void Calculator::recallHistory(Direction direction)
 {
     auto count = static_cast<std::int64_t>(history_.size());
-    if (direction == "up" && count > 0) {
+    if (direction == Direction::up && count > 0) {
         std::int64_t i = historyIndex_.value_or(count);
         std::int64_t at = std::max<std::int64_t>(i - 1, 0);
         setEntryFromHistory(history_[static_cast<std::size_t>(at)].expression, at);
-    } else if (direction == "down" && historyIndex_) {
+    } else if (direction == Direction::down && historyIndex_) {
         std::int64_t at = *historyIndex_ + 1;
         if (at >= count)
             setEntryFromHistory(std::string(), std::nullopt);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/model/Direction.h"
 #include "app/model/Publisher.h"
 #include "core/engine/AngleMode.h"
 #include "core/engine/ExpressionEngine.h"
@@ -52,7 +53,7 @@ public:
     bool evaluate();
 
     // Walks the history tape into the entry line.
-    void recallHistory(std::string_view direction);
+    void recallHistory(Direction direction);
 
     // Merges a table into the variables by their rules; false, with the reason, when refused.
     bool mergeVariables(const VariableTable& incoming, std::string& failure);
