@@ -4,7 +4,9 @@
 
 namespace kx57 {
 
-BasicScanner::BasicScanner(std::string_view text) : text_(text), ascii_(Unicode::isAscii(text))
+// A CR LF pair is one character, so only ASCII text without CR is indexed by byte.
+BasicScanner::BasicScanner(std::string_view text)
+    : text_(text), ascii_(Unicode::isAscii(text) && text.find('\r') == std::string_view::npos)
 {
     if (ascii_)
         return;

@@ -13,7 +13,7 @@ namespace kx57 {
 // walks over them that know string literals and parenthesis depth. A
 // character is a quotation mark or a parenthesis only when it is that one
 // ASCII character alone: a combining mark on it makes it another character.
-// ASCII text is indexed by byte without segmenting it.
+// ASCII text without CR is indexed by byte without segmenting it.
 class BasicScanner {
 public:
     explicit BasicScanner(std::string_view text);
