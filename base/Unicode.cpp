@@ -237,9 +237,34 @@ std::size_t graphemePrefixSize(std::string_view text, std::size_t count)
     return cursor.position();
 }
 
-bool isWhiteSpace(char32_t scalar) { return u_hasBinaryProperty(static_cast<UChar32>(scalar), UCHAR_WHITE_SPACE); }
+// ASCII answers without asking ICU: scanners call these on every character.
+bool isWhiteSpace(char32_t scalar)
+{
+    if (scalar < 0x80)
+        return scalar == ' ' || (scalar >= '\t' && scalar <= '\r');
+    return u_hasBinaryProperty(static_cast<UChar32>(scalar), UCHAR_WHITE_SPACE);
+}
 
-bool isAlphabetic(char32_t scalar) { return u_hasBinaryProperty(static_cast<UChar32>(scalar), UCHAR_ALPHABETIC); }
+bool isAlphabetic(char32_t scalar)
+{
+    if (scalar < 0x80)
+        return (scalar >= 'a' && scalar <= 'z') || (scalar >= 'A' && scalar <= 'Z');
+    return u_hasBinaryProperty(static_cast<UChar32>(scalar), UCHAR_ALPHABETIC);
+}
+
+bool isLowercase(char32_t scalar)
+{
+    if (scalar < 0x80)
+        return scalar >= 'a' && scalar <= 'z';
+    return u_isULowercase(static_cast<UChar32>(scalar));
+}
+
+bool isNumber(char32_t scalar)
+{
+    if (scalar < 0x80)
+        return scalar >= '0' && scalar <= '9';
+    return (U_GET_GC_MASK(static_cast<UChar32>(scalar)) & U_GC_N_MASK) != 0;
+}
 
 bool isSpaceSeparatorOrTab(char32_t scalar)
 {

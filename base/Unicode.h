@@ -51,6 +51,10 @@ private:
 // Properties of a scalar (for a cluster: of its first scalar).
 bool isWhiteSpace(char32_t scalar);
 bool isAlphabetic(char32_t scalar);
+// The Lowercase property.
+bool isLowercase(char32_t scalar);
+// General category N: decimal digits, letter numbers and other numbers.
+bool isNumber(char32_t scalar);
 // A space separator (general category Zs) or the tab: what trimming a line
 // removes, line breaks not included.
 bool isSpaceSeparatorOrTab(char32_t scalar);

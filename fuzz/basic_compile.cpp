@@ -5,6 +5,7 @@
 #include "base/Uuid.h"
 #include "core/basic/TIBasicCompiler.h"
 #include "core/basic/TIBasicError.h"
+#include "core/basic/TIBasicScanner.h"
 #include "core/basic/TIBasicSyntax.h"
 #include "core/engine/CalculatorError.h"
 
@@ -64,6 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         while (!characters.atEnd())
             walked.push_back(characters.next());
         check(walked == Unicode::graphemes(source));
+        // So must the expression scanner's index of characters.
+        const BasicScanner scanner(source);
+        check(scanner.size() == walked.size());
+        for (std::size_t i = 0; i < walked.size(); ++i)
+            check(scanner[i] == walked[i]);
     }
 
     try {

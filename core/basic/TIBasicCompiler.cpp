@@ -64,10 +64,29 @@ std::string numericVariable(std::string_view argument)
     return name;
 }
 
-// Recognises one trimmed, non-empty statement.
+/* statement = bare-keyword
+             | "Disp" [expression {"," expression}]
+             | "Pause" [expression]
+             | ("If" | "While" | "Repeat") expression
+             | ("Lbl" | "Goto") label
+             | "DelVar" variable
+             | "Prompt" variable {"," variable}
+             | "Input" [expression ","] variable
+             | "prgm" program-name
+             | "For(" variable "," expression "," expression ["," expression] [")"]
+             | "Output(" expression "," expression "," expression [")"]
+             | "Menu(" expression "," expression "," label {"," expression "," label} [")"]
+             | ("IS>(" | "DS<(") variable "," expression [")"]
+             | expression ("→" | "->") variable
+             | expression
+   bare-keyword = "Then" | "Else" | "End" | "ClrHome" | "Return" | "Stop" | "Degree" | "Radian"
+   A keyword is followed by nothing, white space, a quotation mark or "(";
+   the first alternative that matches decides. Disp takes at most 32 items
+   and Menu( at most 7 pairs; a missing closing quote or parenthesis of a
+   function-style command is supplied. Expressions stay text here. */
 Command parse(std::string_view statement)
 {
-    // 1. An unclosed string literal would swallow the store arrow.
+    // An unclosed string literal would swallow the store arrow.
     {
         std::size_t quotes = 0;
         std::size_t afterLastQuote = 0;
@@ -85,7 +104,7 @@ Command parse(std::string_view statement)
         }
     }
 
-    // 2. Keywords without arguments.
+    // Keywords that take no arguments.
     struct Bare {
         std::string_view word;
         Command command;
@@ -108,7 +127,7 @@ Command parse(std::string_view statement)
         }
     }
 
-    // 3.
+    // Disp with its items, at most 32.
     if (auto argument = keyword(statement, "Disp")) {
         Command::Display display;
         if (!argument->empty())
@@ -117,13 +136,13 @@ Command parse(std::string_view statement)
             throw CalculatorError::tooComplex();
         return {std::move(display)};
     }
-    // 4.
+    // Pause, with or without something to show.
     if (auto argument = keyword(statement, "Pause")) {
         if (argument->empty())
             return {Command::Pause{}};
         return {Command::Pause{text(*argument)}};
     }
-    // 5.
+    // The block openers and If take a condition.
     for (std::string_view word : {"If", "While", "Repeat"}) {
         if (auto argument = keyword(statement, word)) {
             if (argument->empty())
@@ -135,15 +154,15 @@ Command parse(std::string_view statement)
             return {Command::RepeatLoop{text(*argument)}};
         }
     }
-    // 6.
+    // Labels and jumps name a label.
     if (auto argument = keyword(statement, "Lbl"))
         return {Command::Label{BasicSyntax::label(*argument)}};
     if (auto argument = keyword(statement, "Goto"))
         return {Command::Jump{BasicSyntax::label(*argument)}};
-    // 7.
+    // DelVar names one variable.
     if (auto argument = keyword(statement, "DelVar"))
         return {Command::Delete{BasicSyntax::variable(*argument)}};
-    // 8.
+    // Prompt names one or more variables.
     if (auto argument = keyword(statement, "Prompt")) {
         if (argument->empty())
             syntaxError("Command needs an argument.");
@@ -154,7 +173,7 @@ Command parse(std::string_view statement)
                 syntaxError("Expected A–Z, θ, or Str0–Str9.");
         return {std::move(prompt)};
     }
-    // 9.
+    // Input: a variable, after an optional prompt.
     if (auto argument = keyword(statement, "Input")) {
         if (argument->empty())
             syntaxError("Command needs an argument.");
@@ -167,14 +186,14 @@ Command parse(std::string_view statement)
             input.prompt = std::move(parts.front());
         return {std::move(input)};
     }
-    // 10. No keyword boundary: prgmQUAD and prgm QUAD both call QUAD.
+    // A program call needs no keyword boundary: prgmQUAD and prgm QUAD both call QUAD.
     if (startsWithCharacters(statement, "prgm")) {
         const std::string_view name = BasicSyntax::trimmed(statement.substr(4));
         if (!TIBasicStore::validName(name))
             syntaxError("Invalid program name.");
         return {Command::Call{text(name)}};
     }
-    // 11. Function-style commands: the name directly followed by "(".
+    // Function-style commands: the name directly followed by "(".
     if (startsWithCharacters(statement, "For(")) {
         auto parts = BasicSyntax::functionArguments(statement.substr(3));
         if (parts.size() != 3 && parts.size() != 4)
@@ -215,7 +234,7 @@ Command parse(std::string_view statement)
         }
     }
 
-    // 12. Assignment or a bare expression.
+    // Anything else is an assignment or a bare expression.
     auto parts = BasicSyntax::splitArrow(statement);
     if (parts.size() == 1)
         return {Command::Expression{text(statement)}};

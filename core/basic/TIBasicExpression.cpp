@@ -2,12 +2,12 @@
 
 #include "base/NumberText.h"
 #include "base/Unicode.h"
+#include "core/basic/TIBasicScanner.h"
 #include "core/basic/TIBasicSyntax.h"
 #include "core/engine/CalculatorError.h"
 #include "core/engine/ExpressionEngine.h"
 
-#include <unicode/uchar.h>
-
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -15,146 +15,6 @@
 namespace kx57 {
 
 namespace {
-
-// The characters (grapheme clusters) of a text, by index. ASCII text is
-// indexed by byte without segmenting it.
-class Chars {
-public:
-    explicit Chars(std::string_view text) : text_(text), ascii_(Unicode::isAscii(text))
-    {
-        if (!ascii_) {
-            const auto clusters = Unicode::graphemes(text);
-            offsets_.reserve(clusters.size() + 1);
-            for (const auto cluster : clusters)
-                offsets_.push_back(static_cast<std::size_t>(cluster.data() - text.data()));
-            offsets_.push_back(text.size());
-        }
-    }
-
-    std::size_t size() const { return ascii_ ? text_.size() : offsets_.size() - 1; }
-    std::size_t offset(std::size_t i) const { return ascii_ ? i : offsets_[i]; }
-    std::string_view operator[](std::size_t i) const
-    {
-        return ascii_ ? text_.substr(i, 1) : text_.substr(offsets_[i], offsets_[i + 1] - offsets_[i]);
-    }
-    // Characters from..to (exclusive) as text.
-    std::string_view slice(std::size_t from, std::size_t to) const
-    {
-        return text_.substr(offset(from), offset(to) - offset(from));
-    }
-    bool is(std::size_t i, char c) const
-    {
-        if (ascii_)
-            return text_[i] == c;
-        const auto ch = (*this)[i];
-        return ch.size() == 1 && ch[0] == c;
-    }
-    char32_t scalar(std::size_t i) const
-    {
-        return ascii_ ? static_cast<char32_t>(text_[i]) : Unicode::firstScalar((*this)[i]);
-    }
-
-private:
-    std::string_view text_;
-    bool ascii_;
-    std::vector<std::size_t> offsets_;
-};
-
-bool isLowerCase(char32_t c)
-{
-    if (c < 0x80)
-        return c >= 'a' && c <= 'z';
-    return u_isULowercase(static_cast<UChar32>(c));
-}
-
-bool isUnicodeNumber(char32_t c)
-{
-    if (c < 0x80)
-        return c >= '0' && c <= '9';
-    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_N_MASK) != 0;
-}
-
-bool isLetter(char32_t c)
-{
-    if (c < 0x80)
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    return Unicode::isAlphabetic(c);
-}
-
-bool isWhite(char32_t c)
-{
-    if (c < 0x80)
-        return c == ' ' || (c >= '\t' && c <= '\r');
-    return Unicode::isWhiteSpace(c);
-}
-
-// Spaces and tabs off both ends, by whole characters.
-std::string_view trimSpaces(std::string_view text)
-{
-    if (Unicode::isAscii(text)) {
-        std::size_t from = 0;
-        std::size_t to = text.size();
-        while (from < to && (text[from] == ' ' || text[from] == '\t'))
-            ++from;
-        while (to > from && (text[to - 1] == ' ' || text[to - 1] == '\t'))
-            --to;
-        return text.substr(from, to - from);
-    }
-    const Chars chars(text);
-    std::size_t from = 0;
-    std::size_t to = chars.size();
-    while (from < to && Unicode::isSpaceSeparatorOrTab(chars.scalar(from)))
-        ++from;
-    while (to > from && Unicode::isSpaceSeparatorOrTab(chars.scalar(to - 1)))
-        --to;
-    return chars.slice(from, to);
-}
-
-// The parenthesis opened at `from` closes at the last character; quoted text
-// is skipped.
-bool enclosedFrom(const Chars& chars, std::size_t from)
-{
-    const std::size_t n = chars.size();
-    if (from >= n || !chars.is(from, '(') || !chars.is(n - 1, ')'))
-        return false;
-    long count = 0;
-    for (std::size_t i = from; i < n; ++i) {
-        if (chars.is(i, '"')) {
-            ++i;
-            while (i < n && !chars.is(i, '"'))
-                ++i;
-            continue;
-        }
-        if (chars.is(i, '('))
-            ++count;
-        else if (chars.is(i, ')'))
-            --count;
-        if (count == 0)
-            return i == n - 1;
-    }
-    return false;
-}
-
-// Index of the ")" that closes the "(" at `open`, quotes skipped; absent when
-// the text ends first.
-std::optional<std::size_t> matchingClose(const Chars& chars, std::size_t open)
-{
-    long count = 1;
-    bool inString = false;
-    for (std::size_t i = open + 1; i < chars.size(); ++i) {
-        if (chars.is(i, '"')) {
-            inString = !inString;
-            continue;
-        }
-        if (inString)
-            continue;
-        if (chars.is(i, '('))
-            ++count;
-        else if (chars.is(i, ')') && --count == 0)
-            return i;
-    }
-    return std::nullopt;
-}
 
 // An operator as a list of characters, each a single scalar.
 struct OperatorChars {
@@ -189,118 +49,107 @@ OperatorGroup operatorChars(std::span<const std::string_view> operators)
     return group;
 }
 
-std::optional<TIBasicExpression::OperatorSplit> findLastOperator(const Chars& chars, const OperatorGroup& group)
+// Spaces and tabs off both ends, by whole characters: a space that carries a
+// combining mark goes with its mark.
+std::string_view trimSpaces(std::string_view text)
+{
+    if (Unicode::isAscii(text)) {
+        std::size_t from = 0;
+        std::size_t to = text.size();
+        while (from < to && (text[from] == ' ' || text[from] == '\t'))
+            ++from;
+        while (to > from && (text[to - 1] == ' ' || text[to - 1] == '\t'))
+            --to;
+        return text.substr(from, to - from);
+    }
+    const BasicScanner chars(text);
+    std::size_t from = 0;
+    std::size_t to = chars.size();
+    while (from < to && Unicode::isSpaceSeparatorOrTab(chars.scalar(from)))
+        ++from;
+    while (to > from && Unicode::isSpaceSeparatorOrTab(chars.scalar(to - 1)))
+        --to;
+    return chars.slice(from, to);
+}
+
+// The operator's characters stand at i and no neighbour rules it out.
+bool operatorAt(const BasicScanner& chars, std::size_t i, const OperatorChars& op)
 {
     const std::size_t n = chars.size();
-    long count = 0;
-    bool inString = false;
+    const std::size_t length = op.parts.size();
+    if (i + length > n)
+        return false;
+    for (std::size_t k = 0; k < length; ++k)
+        if (chars[i + k] != op.parts[k])
+            return false;
+    // "or" is no operator inside "floor", nor "and" inside a longer word.
+    if (op.letter && ((i > 0 && Unicode::isLowercase(chars.scalar(i - 1)))
+                      || (i + length < n && Unicode::isLowercase(chars.scalar(i + length)))))
+        return false;
+    // "=" belongs to "!=", "<=", ">="; "<" and ">" to "<=" and ">=".
+    if (op.single && i != 0 && (chars.is(i - 1, '!') || chars.is(i - 1, '<') || chars.is(i - 1, '>')))
+        return false;
+    return !(op.ordering && chars.is(i + 1, '='));
+}
+
+/* group-expression = operand {operator operand}
+   operator         = one of the group, outside parentheses and string literals
+   The rightmost operator splits, so operators of one group associate to the
+   left; both operands are whole expressions again. */
+std::optional<TIBasicExpression::OperatorSplit> findLastOperator(const BasicScanner& chars, const OperatorGroup& group)
+{
+    const std::size_t n = chars.size();
     std::optional<TIBasicExpression::OperatorSplit> candidate;
-    std::size_t i = 0;
-    while (i < n) {
-        if (inString) {
-            if (chars.is(i, '"'))
-                inString = false;
-            ++i;
+    BasicScanner::Walk walk(chars);
+    while (walk.next()) {
+        const std::size_t i = walk.index();
+        if (walk.depth() != 0 || !group.firstBytes[static_cast<unsigned char>(chars.text()[chars.offset(i)])])
             continue;
-        }
-        if (chars.is(i, '"')) {
-            inString = true;
-            ++i;
-            continue;
-        }
-        if (chars.is(i, '('))
-            ++count;
-        else if (chars.is(i, ')'))
-            --count;
-        if (count != 0) {
-            ++i;
-            continue;
-        }
-        const std::string_view here = chars[i];
-        if (!group.firstBytes[static_cast<unsigned char>(here[0])]) {
-            ++i;
-            continue;
-        }
-        bool matched = false;
         for (const auto& op : group.operators) {
-            const std::size_t length = op.parts.size();
-            if (here != op.parts[0] || i + length > n)
+            if (!operatorAt(chars, i, op))
                 continue;
-            bool equal = true;
-            for (std::size_t k = 1; k < length && equal; ++k)
-                equal = chars[i + k] == op.parts[k];
-            if (!equal)
-                continue;
-            if (op.letter) {
-                if (i > 0 && isLowerCase(chars.scalar(i - 1)))
-                    continue;
-                if (i + length < n && isLowerCase(chars.scalar(i + length)))
-                    continue;
-            }
-            if (op.single && i != 0 && (chars.is(i - 1, '!') || chars.is(i - 1, '<') || chars.is(i - 1, '>')))
-                continue;
-            if (op.ordering && i + 1 < n && chars.is(i + 1, '='))
-                continue;
+            const std::size_t after = i + op.parts.size();
             candidate = TIBasicExpression::OperatorSplit{std::string(chars.slice(0, i)), std::string(op.text),
-                                                         std::string(chars.slice(i + length, n))};
-            if (i + length >= n)
+                                                         std::string(chars.slice(after, n))};
+            if (after >= n)
                 return candidate;
-            i += length;
-            count = 0;
-            matched = true;
+            walk.resumeAt(after); // an operator's characters are not read again
             break;
         }
-        if (!matched)
-            ++i;
     }
     return candidate;
 }
 
-std::vector<std::string> splitAdditionOf(const Chars& chars)
+/* concatenation = piece {"+" piece}
+   A "+" is binary only outside parentheses and string literals, with
+   something before it that is neither an operator, "(", "," nor an exponent
+   mark ("1E+2"); every other "+" is a sign inside its piece. */
+std::vector<std::string> splitAdditionOf(const BasicScanner& chars)
 {
     static constexpr std::array<std::string_view, 16> signContext{
         "+", "-", "\u2212", "*", "/", "\u00D7", "\u00F7", "^", "(", ",", "=", "<", ">", "\u2264", "\u2265", "\u2260"};
-    const std::size_t n = chars.size();
     std::vector<std::string> pieces;
     std::size_t pieceStart = 0;
-    long count = 0;
-    std::size_t i = 0;
-    while (i < n) {
-        if (chars.is(i, '"')) {
-            ++i;
-            while (i < n && !chars.is(i, '"'))
-                ++i;
-            if (i < n)
-                ++i;
+    BasicScanner::Walk walk(chars);
+    while (walk.next()) {
+        const std::size_t i = walk.index();
+        if (!chars.is(i, '+') || walk.depth() != 0 || i == 0)
             continue;
-        }
-        if (chars.is(i, '('))
-            ++count;
-        else if (chars.is(i, ')'))
-            --count;
-        else if (chars.is(i, '+') && count == 0 && i >= 1) {
-            std::size_t j = i;
-            while (j > 0 && isWhite(chars.scalar(j - 1)))
-                --j;
-            if (j > 0) {
-                const std::size_t p = j - 1;
-                const auto pc = chars[p];
-                bool cut = true;
-                for (const auto s : signContext)
-                    if (pc == s)
-                        cut = false;
-                if (cut && (pc == "E" || pc == "e") && p >= 1
-                    && (isUnicodeNumber(chars.scalar(p - 1)) || chars.is(p - 1, '.')))
-                    cut = false;
-                if (cut) {
-                    pieces.emplace_back(chars.slice(pieceStart, i));
-                    pieceStart = i + 1;
-                }
-            }
-        }
-        ++i;
+        std::size_t j = i;
+        while (j > 0 && Unicode::isWhiteSpace(chars.scalar(j - 1)))
+            --j;
+        if (j == 0)
+            continue;
+        const std::size_t p = j - 1;
+        const auto pc = chars[p];
+        if (std::find(signContext.begin(), signContext.end(), pc) != signContext.end())
+            continue;
+        if ((pc == "E" || pc == "e") && p >= 1 && (Unicode::isNumber(chars.scalar(p - 1)) || chars.is(p - 1, '.')))
+            continue;
+        pieces.emplace_back(chars.slice(pieceStart, i));
+        pieceStart = i + 1;
     }
-    pieces.emplace_back(chars.slice(pieceStart, n));
+    pieces.emplace_back(chars.slice(pieceStart, chars.size()));
     return pieces;
 }
 
@@ -316,60 +165,6 @@ private:
     std::int64_t& depth_;
     std::int64_t entry_;
 };
-
-enum class NameKind { calculatorFunction, basicFunction, getKey, answer, pi, e };
-
-struct Name {
-    std::string_view text;
-    NameKind kind;
-};
-
-// Longest first, so that a longer name wins at the same position.
-constexpr std::array<Name, 33> names{{
-    {"getKey", NameKind::getKey},
-    {"length", NameKind::basicFunction},
-    {"iPart", NameKind::basicFunction},
-    {"fPart", NameKind::basicFunction},
-    {"round", NameKind::basicFunction},
-    {"floor", NameKind::calculatorFunction},
-    {"nRoot", NameKind::calculatorFunction},
-    {"asin", NameKind::calculatorFunction},
-    {"acos", NameKind::calculatorFunction},
-    {"atan", NameKind::calculatorFunction},
-    {"sinh", NameKind::calculatorFunction},
-    {"cosh", NameKind::calculatorFunction},
-    {"tanh", NameKind::calculatorFunction},
-    {"sqrt", NameKind::calculatorFunction},
-    {"cbrt", NameKind::calculatorFunction},
-    {"ceil", NameKind::calculatorFunction},
-    {"sin", NameKind::calculatorFunction},
-    {"cos", NameKind::calculatorFunction},
-    {"tan", NameKind::calculatorFunction},
-    {"abs", NameKind::calculatorFunction},
-    {"log", NameKind::calculatorFunction},
-    {"exp", NameKind::calculatorFunction},
-    {"min", NameKind::calculatorFunction},
-    {"max", NameKind::calculatorFunction},
-    {"nCr", NameKind::calculatorFunction},
-    {"nPr", NameKind::calculatorFunction},
-    {"not", NameKind::basicFunction},
-    {"sub", NameKind::basicFunction},
-    {"int", NameKind::basicFunction},
-    {"Ans", NameKind::answer},
-    {"ln", NameKind::calculatorFunction},
-    {"pi", NameKind::pi},
-    {"e", NameKind::e},
-}};
-
-constexpr std::string_view piText = "(3.141592653589793)";
-constexpr std::string_view eText = "(2.718281828459045)";
-
-void appendValue(std::string& out, double value)
-{
-    out += '(';
-    out += TIBasicExpression::numberText(value);
-    out += ')';
-}
 
 double normalised(double value)
 {
@@ -410,18 +205,18 @@ const std::vector<std::string_view>& TIBasicExpression::comparisonOperators()
 
 bool TIBasicExpression::isEnclosed(std::string_view text)
 {
-    return enclosedFrom(Chars(text), 0);
+    return BasicScanner(text).enclosed();
 }
 
 std::optional<TIBasicExpression::OperatorSplit> TIBasicExpression::lastOperator(
     std::string_view text, std::span<const std::string_view> operators)
 {
-    return findLastOperator(Chars(text), operatorChars(operators));
+    return findLastOperator(BasicScanner(text), operatorChars(operators));
 }
 
 std::vector<std::string> TIBasicExpression::splitAddition(std::string_view text)
 {
-    return splitAdditionOf(Chars(text));
+    return splitAdditionOf(BasicScanner(text));
 }
 
 double TIBasicExpression::comparisonValue(double value)
@@ -450,6 +245,18 @@ BasicValue TIBasicExpression::evaluate(std::string_view text)
     return value;
 }
 
+/* expression     = "(" expression ")"
+                  | or-expression
+   or-expression  = and-expression {("or" | "xor") and-expression}
+   and-expression = comparison {"and" comparison}
+   comparison     = term {("=" | "!=" | "≠" | "<" | "<=" | "≤" | ">" | ">=" | "≥") term}
+   term           = function-form
+                  | concatenation          (the text holds a quotation mark or "Str")
+                  | '"' {character - '"'} '"'
+                  | "Str" digit
+                  | numeric-text
+   Spaces and tabs around any of them are trimmed; a missing closing quote
+   and missing closing parentheses are supplied first. */
 BasicValue TIBasicExpression::evaluateValue(std::string_view text)
 {
     if (text.size() > maximumTextBytes || depth >= maximumDepth)
@@ -465,27 +272,25 @@ BasicValue TIBasicExpression::evaluateValue(std::string_view text)
 
     static const std::array<OperatorGroup, 3> groups{
         operatorChars(logicOrOperators()), operatorChars(logicAndOperators()), operatorChars(comparisonOperators())};
-    const Chars chars(t);
+    const BasicScanner chars(t);
     for (const auto& group : groups)
         if (const auto split = findLastOperator(chars, group))
             return binary(*split);
 
-    if (auto form = functionForm(t))
+    if (auto form = functionForm(chars))
         return std::move(*form);
 
-    if (t.find('"') != std::string_view::npos || t.find("Str") != std::string_view::npos) {
+    // Only a quotation mark or the letters of "Str" can bring a string in.
+    if (chars.contains("\"") || chars.contains("Str")) {
         const auto pieces = splitAdditionOf(chars);
         if (pieces.size() >= 2)
             return concatenation(pieces);
     }
 
-    const std::size_t n = chars.size();
-    if (n > 0 && chars.is(0, '"')) {
-        if (n < 2 || !chars.is(n - 1, '"'))
+    if (chars.is(0, '"')) {
+        const std::size_t n = chars.size();
+        if (chars.literalEnd(0) != n - 1)
             throw CalculatorError::syntax("Unexpected text after string.");
-        for (std::size_t i = 1; i + 1 < n; ++i)
-            if (chars.is(i, '"'))
-                throw CalculatorError::syntax("Unexpected text after string.");
         return BasicValue::fromString(std::string(chars.slice(1, n - 1)));
     }
 
@@ -538,18 +343,23 @@ BasicValue TIBasicExpression::binary(const OperatorSplit& split)
     return BasicValue::fromNumber(result ? 1 : 0);
 }
 
-std::optional<BasicValue> TIBasicExpression::functionForm(std::string_view t)
+/* function-form = ("not" | "length") "(" expression ")"
+                | ("int" | "iPart" | "fPart") "(" expression ")"
+                | "round" "(" expression ["," expression] ")"
+                | "sub" "(" expression "," expression "," expression ")"
+   The form must span the whole text: its parenthesis closes at the end. */
+std::optional<BasicValue> TIBasicExpression::functionForm(const BasicScanner& chars)
 {
     static constexpr std::array<std::string_view, 7> forms{"not", "int", "iPart", "fPart", "round", "length", "sub"};
+    const std::string_view t = chars.text();
     if (t.empty() || t.back() != ')')
         return std::nullopt;
+    const std::size_t n = chars.size();
     for (const std::string_view name : forms) {
-        if (t.size() < name.size() + 2 || t.substr(0, name.size()) != name || t[name.size()] != '(')
+        const std::size_t open = name.size();
+        if (!chars.spells(0, name) || !chars.is(open, '(') || chars.closing(open) != n - 1)
             continue;
-        const std::string_view rest = t.substr(name.size());
-        if (!enclosedFrom(Chars(rest), 0))
-            continue;
-        const std::string_view inner = rest.substr(1, rest.size() - 2);
+        const std::string_view inner = chars.slice(open + 1, n - 1);
         if (name == "not")
             return BasicValue::fromNumber(evaluateValue(inner).number() == 0 ? 1 : 0);
         if (name == "length") {
@@ -567,6 +377,8 @@ std::optional<BasicValue> TIBasicExpression::functionForm(std::string_view t)
     return std::nullopt;
 }
 
+/* rounding-arguments = expression ["," expression]
+   The second argument, the decimals, for "round" only. */
 BasicValue TIBasicExpression::rounding(std::string_view name, std::string_view inner)
 {
     const auto arguments = BasicSyntax::arguments(inner);
@@ -597,6 +409,7 @@ BasicValue TIBasicExpression::rounding(std::string_view name, std::string_view i
     return BasicValue::fromNumber(normalised(std::round(scaled) / s));
 }
 
+/* arguments = string-expression "," expression "," expression */
 BasicValue TIBasicExpression::substring(std::string_view inner)
 {
     static const std::string usage = "sub(string,start,length) needs three arguments.";
@@ -626,6 +439,8 @@ BasicValue TIBasicExpression::substring(std::string_view inner)
     return BasicValue::fromString(text.substr(from, to - from));
 }
 
+// The pieces of a text cut at its binary "+" signs: strings joined, or
+// numbers added when no piece is a string.
 BasicValue TIBasicExpression::concatenation(const std::vector<std::string>& pieces)
 {
     std::vector<BasicValue> values;
@@ -655,186 +470,6 @@ BasicValue TIBasicExpression::concatenation(const std::vector<std::string>& piec
             throw CalculatorError::tooComplex();
     }
     return BasicValue::fromString(std::move(result));
-}
-
-std::string TIBasicExpression::numericSource(std::string_view text)
-{
-    const Chars chars(text);
-    const std::size_t n = chars.size();
-    std::string r;
-    r.reserve(text.size() + 16);
-    bool afterLiteral = false;
-    std::size_t i = 0;
-    while (i < n) {
-        const char32_t c = chars.scalar(i);
-        const auto ch = chars[i];
-        if (isWhite(c)) {
-            r += ' ';
-            ++i;
-            continue;
-        }
-        if (ch == "\u03C0") {
-            r += piText;
-            afterLiteral = false;
-            ++i;
-            continue;
-        }
-        if (chars.is(i, '(')) {
-            const auto close = i + 1 < n ? matchingClose(chars, i) : std::nullopt;
-            if (!close)
-                throw CalculatorError::syntax("Missing closing parenthesis.");
-            const auto arguments = BasicSyntax::arguments(chars.slice(i + 1, *close));
-            r += '(';
-            bool first = true;
-            for (const auto& argument : arguments) {
-                const BasicValue value = evaluateValue(argument);
-                if (value.isString())
-                    throw CalculatorError::domain("A numeric expression is required.");
-                if (!first)
-                    r += ',';
-                r += numberText(value.number());
-                first = false;
-            }
-            r += ')';
-            afterLiteral = false;
-            i = *close + 1;
-            continue;
-        }
-        const auto isDigit = [&](std::size_t k) {
-            if (k >= n)
-                return false;
-            const char32_t s = chars.scalar(k);
-            return s >= '0' && s <= '9' && chars[k].size() == 1;
-        };
-        if (isDigit(i) || chars.is(i, '.')) {
-            if (afterLiteral)
-                throw CalculatorError::syntax("Adjacent numeric literals require an operator.");
-            const std::size_t start = i;
-            bool digits = false;
-            bool point = false;
-            while (i < n) {
-                if (isDigit(i)) {
-                    digits = true;
-                } else if (chars.is(i, '.') && !point) {
-                    point = true;
-                } else {
-                    break;
-                }
-                ++i;
-            }
-            if (!digits || (i < n && chars.is(i, '.')))
-                throw CalculatorError::syntax("Invalid decimal literal.");
-            if (i < n && (chars.is(i, 'E') || chars.is(i, 'e'))) {
-                const bool capital = chars.is(i, 'E');
-                std::size_t k = i + 1;
-                const bool sign = k < n && (chars.is(k, '+') || chars.is(k, '-'));
-                if (sign)
-                    ++k;
-                const std::size_t digitsFrom = k;
-                while (isDigit(k))
-                    ++k;
-                if (k > digitsFrom)
-                    i = k;
-                else if (capital || sign)
-                    throw CalculatorError::syntax("Scientific notation requires exponent digits.");
-                // else: the "e" starts a name
-            }
-            if (i < n && chars.is(i, '.'))
-                throw CalculatorError::syntax("Invalid numeric literal.");
-            const std::string_view literal = chars.slice(start, i);
-            // Short literals without an exponent always read as finite numbers.
-            if (literal.size() > 300 || literal.find_first_of("Ee") != std::string_view::npos) {
-                const auto value = NumberText::parseDouble(literal);
-                if (!value)
-                    throw CalculatorError::syntax("Invalid numeric literal.");
-                if (!std::isfinite(*value))
-                    throw CalculatorError::overflow();
-            }
-            r += '(';
-            r += literal;
-            r += ')';
-            afterLiteral = true;
-            continue;
-        }
-        if (isLetter(c)) {
-            const Name* match = nullptr;
-            for (const auto& name : names) {
-                if (name.text[0] != ch[0] || i + name.text.size() > n)
-                    continue;
-                bool equal = true;
-                for (std::size_t k = 0; k < name.text.size() && equal; ++k)
-                    equal = chars.is(i + k, name.text[k]);
-                if (equal) {
-                    match = &name;
-                    break;
-                }
-            }
-            afterLiteral = false;
-            if (match) {
-                const std::size_t after = i + match->text.size();
-                switch (match->kind) {
-                case NameKind::getKey:
-                    keyRead = true;
-                    if (lastKey == 0)
-                        yieldForKey = true;
-                    appendValue(r, static_cast<double>(lastKey));
-                    lastKey = 0;
-                    i = after;
-                    break;
-                case NameKind::answer: {
-                    const auto found = variables.find("Ans");
-                    appendValue(r, found == variables.end() ? 0.0 : found->second);
-                    i = after;
-                    break;
-                }
-                case NameKind::pi:
-                    r += piText;
-                    i = after;
-                    break;
-                case NameKind::e:
-                    r += eText;
-                    i = after;
-                    break;
-                case NameKind::calculatorFunction:
-                    r += match->text;
-                    i = after;
-                    break;
-                case NameKind::basicFunction: {
-                    if (after >= n || !chars.is(after, '('))
-                        throw CalculatorError::syntax(std::string(match->text) + " requires parentheses.");
-                    const auto close = matchingClose(chars, after);
-                    const std::size_t end = close ? *close + 1 : n;
-                    const BasicValue value = evaluateValue(chars.slice(i, end));
-                    if (value.isString())
-                        throw CalculatorError::domain("A numeric expression is required.");
-                    appendValue(r, value.number());
-                    i = end;
-                    break;
-                }
-                }
-                continue;
-            }
-            if (BasicSyntax::isNumericVariable(ch)) {
-                const auto found = variables.find(std::string(ch));
-                appendValue(r, found == variables.end() ? 0.0 : found->second);
-                ++i;
-                continue;
-            }
-            std::size_t k = i;
-            while (k < n && isLetter(chars.scalar(k)))
-                ++k;
-            throw CalculatorError::syntax("Unsupported command or variable \u2018" + std::string(chars.slice(i, k))
-                                          + "\u2019.");
-        }
-        if (chars.is(i, '"'))
-            throw CalculatorError::domain("A numeric expression cannot contain a string.");
-        r += ch;
-        afterLiteral = false;
-        ++i;
-    }
-    if (r.size() > maximumTextBytes)
-        throw CalculatorError::tooComplex();
-    return r;
 }
 
 } // namespace kx57

@@ -14,6 +14,8 @@
 
 namespace kx57 {
 
+class BasicScanner;
+
 // String variables Str0 ... Str9 by name.
 using StringVariables = std::map<std::string, std::string>;
 
@@ -76,7 +78,7 @@ public:
 
 private:
     BasicValue binary(const OperatorSplit& split);
-    std::optional<BasicValue> functionForm(std::string_view text);
+    std::optional<BasicValue> functionForm(const BasicScanner& chars);
     BasicValue rounding(std::string_view name, std::string_view inner);
     BasicValue substring(std::string_view inner);
     BasicValue concatenation(const std::vector<std::string>& pieces);

@@ -101,6 +101,10 @@ std::string_view Characters::nextSlow()
 
 std::string_view trimmed(std::string_view text) { return Unicode::trimmed(text, Unicode::isSpaceSeparatorOrTab); }
 
+/* text    = part {separator part}
+   part    = {literal | character}
+   literal = '"' {character} ['"']
+   With `parentheses`, a separator inside parentheses belongs to its part. */
 std::vector<std::string> split(std::string_view text, std::string_view separator, bool parentheses)
 {
     // Everything but the separators is kept, so each part is one stretch of the text.
@@ -130,6 +134,7 @@ std::vector<std::string> split(std::string_view text, std::string_view separator
     return parts;
 }
 
+/* arguments = argument {"," argument}    (commas inside parentheses or literals do not cut) */
 std::vector<std::string> arguments(std::string_view text)
 {
     auto parts = split(text, ",", true);
@@ -141,6 +146,8 @@ std::vector<std::string> arguments(std::string_view text)
     return parts;
 }
 
+/* label = label-character [label-character]
+   label-character = "A" | ... | "Z" | "0" | ... | "9" | "θ" */
 std::string label(std::string_view text)
 {
     Characters cursor(text);
@@ -164,6 +171,7 @@ bool isStringVariable(std::string_view text)
     return text.size() == 4 && text.starts_with("Str") && text[3] >= '0' && text[3] <= '9';
 }
 
+/* variable = "A" | ... | "Z" | "θ" | "Str" digit    (spaces around it trimmed) */
 std::string variable(std::string_view text)
 {
     const std::string_view name = trimmed(text);
@@ -172,6 +180,9 @@ std::string variable(std::string_view text)
     return std::string(name);
 }
 
+/* text = {literal | "(" text [")"] | character - ")"}    (at most 64 open at once)
+   literal = '"' {character} ['"']
+   The missing closing quote and parentheses are appended. */
 std::string balance(std::string_view text)
 {
     std::string result(text);
@@ -201,6 +212,7 @@ std::string balance(std::string_view text)
     return result;
 }
 
+/* function-arguments = "(" arguments ")"    (after balance) */
 std::vector<std::string> functionArguments(std::string_view text)
 {
     const std::string completed = balance(text);
@@ -221,6 +233,7 @@ std::vector<std::string> functionArguments(std::string_view text)
     return arguments(std::string_view(completed).substr(1, completed.size() - 2));
 }
 
+/* statement = part {("→" | "->") part}    (arrows inside literals do not cut) */
 std::vector<std::string> splitArrow(std::string_view text)
 {
     std::string rewritten;

@@ -61,8 +61,7 @@ private:
 // True when the character `c` is exactly the ASCII character `ascii`.
 inline bool is(std::string_view c, char ascii) { return c.size() == 1 && c[0] == ascii; }
 
-// Space separators and the tab: what trimming removes (never line breaks).
-bool isTrimmedSpace(char32_t scalar);
+// Space separators and the tab off both ends (never line breaks).
 std::string_view trimmed(std::string_view text);
 
 // Cuts at `separator` (one character) outside string literals and, when

@@ -49,6 +49,14 @@ TEST(Unicode, PropertiesAndCase)
     EXPECT_FALSE(Unicode::isWhiteSpace(U'x'));
     EXPECT_TRUE(Unicode::isAlphabetic(U'\u03B8'));
     EXPECT_FALSE(Unicode::isAlphabetic(U'1'));
+    for (const char32_t lower : {U'a', U'\u00DF', U'\u03B8', U'\u00AA'})
+        EXPECT_TRUE(Unicode::isLowercase(lower)) << static_cast<unsigned>(lower);
+    for (const char32_t other : {U'A', U'1', U'\u0398', U'\u05D0'})
+        EXPECT_FALSE(Unicode::isLowercase(other)) << static_cast<unsigned>(other);
+    for (const char32_t number : {U'7', U'\u0663', U'\u00B2', U'\u216B'})
+        EXPECT_TRUE(Unicode::isNumber(number)) << static_cast<unsigned>(number);
+    for (const char32_t other : {U'x', U'.', U'\u03C0'})
+        EXPECT_FALSE(Unicode::isNumber(other)) << static_cast<unsigned>(other);
     EXPECT_EQ(Unicode::lowercased("ANS"), "ans");
     EXPECT_EQ(Unicode::lowercased("\xCE\x98"), "\xCE\xB8"); // Θ -> θ
     EXPECT_EQ(Unicode::uppercased("stra\xC3\x9F" "e"), "STRASSE");

@@ -8,6 +8,19 @@
 #include <string>
 #include <vector>
 
+namespace kx57 {
+
+inline void PrintTo(const TIBasicStatus& status, std::ostream* out)
+{
+    static const char* names[] = {"waitingForInput", "running", "paused", "finished", "stopped"};
+    *out << names[static_cast<int>(status.kind())];
+    if (status.kind() == TIBasicStatus::Kind::waitingForInput)
+        *out << "(" << status.input().prompt << ", " << status.input().variable << ", "
+             << status.input().choices.size() << " choices)";
+}
+
+} // namespace kx57
+
 namespace kx57::test {
 
 using Screen = std::vector<std::string>;

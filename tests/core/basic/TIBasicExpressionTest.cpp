@@ -43,6 +43,16 @@ struct Evaluator {
         }
         return "(no failure)";
     }
+    // A string in quotes, a number as its number text, or the failure's text.
+    std::string outcome(std::string_view text) const
+    {
+        try {
+            const BasicValue value = (*this)(text);
+            return value.isString() ? "\"" + value.text() + "\"" : TIBasicExpression::numberText(value.number());
+        } catch (const CalculatorError& error) {
+            return error.what();
+        }
+    }
 };
 
 TEST(BasicValueTest, NumberChecksTypeAndFiniteness)
@@ -291,6 +301,123 @@ TEST(TIBasicExpressionTest, NumericLiteralsAndNames)
     };
     for (const auto& [text, expected] : failures)
         EXPECT_EQ(eval.failure(text), expected) << text;
+}
+
+// A quotation mark, a parenthesis or an operator with a combining mark on it
+// is another character; emoji sequences are one character each.
+TEST(TIBasicExpressionTest, CharactersAreWholeClusters)
+{
+    Evaluator eval;
+    eval.variables = {{"A", 2}, {"B", 3}, {"Ans", 5}};
+    eval.strings = {{"Str1", "AB"}};
+    const std::string unexpected = syntaxPrefix + "Unexpected character \u2018";
+    const std::string unsupported = syntaxPrefix + "Unsupported command or variable \u2018";
+    const std::string afterString = syntaxPrefix + "Unexpected text after string.";
+    const std::string containsString = domainPrefix + "A numeric expression cannot contain a string.";
+    const std::pair<const char*, std::string> cases[] = {
+        // A quote with a mark is no quote, so no concatenation either.
+        {"\"\u0301+\u00E9", unsupported + "\u00E9\u2019."},
+        {"\"\u0301+e\u0301", unsupported + "e\u0301\u2019."},
+        {"\"\u0301+1", unexpected + "\"\u0301\u2019."},
+        {"\"\u200D+1", unexpected + "\"\u200D\u2019."},
+        {"\"\u0301", unexpected + "\"\u0301\u2019."},
+        {"\"\u0301\"", containsString},
+        {"\"\u0301\"+\"B\"", containsString},
+        {"1+\"\u0301\"", containsString},
+        {"min(1,\"\u0301\")", containsString},
+        {"\"\u200D\"", containsString},
+        // Marks inside a literal belong to it; one on its closing quote reopens it.
+        {"\"A\u0301\"", "\"A\u0301\""},
+        {"(\"A\u0301\")", "\"A\u0301\""},
+        {"\"A\"\u0301", "\"A\"\u0301\""},
+        {"(\"A\")\u0301", afterString},
+        {"\"AB\"+\"C\u0301\"", "\"ABC\u0301\""},
+        {"\"A\"+\"B\u0301", "\"AB\u0301\""},
+        {"\"A\"+\u0301\"B\"", afterString},
+        {"\"a\"\"b\"", afterString},
+        {"\"(\"+\")\"", "\"()\""},
+        // Store arrows inside strings are text.
+        {"\"A\u2192B\"", "\"A\u2192B\""},
+        {"\"A->B\"+\"C\"", "\"A->BC\""},
+        {"\"\u2192\u0301\"", "\"\u2192\u0301\""},
+        // Emoji sequences, flags, CR LF.
+        {"\"\U0001F469\u200D\U0001F4BB\"", "\"\U0001F469\u200D\U0001F4BB\""},
+        {"length(\"\U0001F469\u200D\U0001F4BB\")", "1.0"},
+        {"sub(\"a\U0001F469\u200D\U0001F4BBb\",2,1)", "\"\U0001F469\u200D\U0001F4BB\""},
+        {"\"\U0001F468\u200D\U0001F469\u200D\U0001F467\"+\"x\"", "\"\U0001F468\u200D\U0001F469\u200D\U0001F467x\""},
+        {"length(\"\U0001F44D\U0001F3FD\U0001F1EB\U0001F1F7\")", "2.0"},
+        {"length(\"A\r\nB\")", "3.0"},
+        {"length(\"e\u0301\")", "1.0"},
+        {"sub(\"e\u0301a\",1,1)", "\"e\u0301\""},
+        {"\"\u00E9\"=\"e\u0301\"", "1.0"},
+        {"\"x\"=\"x\u0301\"", "0.0"},
+        // Brackets with marks do not open or close.
+        {"(\u0301 1)", syntaxPrefix + "Unbalanced or deeply nested parentheses."},
+        {"(1)\u0301", unexpected + ")\u0301\u2019."},
+        {"(2)\u0301+1", unexpected + ")\u0301\u2019."},
+        {"not(0)\u0301", unexpected + ")\u0301\u2019."},
+        // Operators, digits and names with marks are no operators, digits or names.
+        {"1=\u0301 1", unexpected + "=\u0301\u2019."},
+        {"1<\u0301 2", unexpected + "<\u0301\u2019."},
+        {"1<=\u0301 2", unexpected + "=\u0301\u2019."},
+        {"1+\u0301 2", unexpected + "+\u0301\u2019."},
+        {"A and\u0301 B", unsupported + "and\u0301\u2019."},
+        {"A and B\u0301", unsupported + "B\u0301\u2019."},
+        {"\"A\" or\u0301 1", afterString},
+        {"Ans\u0301", unsupported + "ns\u0301\u2019."},
+        {"getKey\u0301", unsupported + "getKey\u0301\u2019."},
+        {"\u03B8\u0301", unsupported + "\u03B8\u0301\u2019."},
+        {"\u03C0\u0301", unsupported + "\u03C0\u0301\u2019."},
+        {"A\u0301", unsupported + "A\u0301\u2019."},
+        {"\u00E9", unsupported + "\u00E9\u2019."},
+        {"2\u0301", unexpected + "2\u0301\u2019."},
+        {"2.\u0301 5", unexpected + ".\u0301\u2019."},
+        {"Str1\u0301", unsupported + "tr\u2019."},
+        {"Str\u0301+1", unsupported + "tr\u0301\u2019."},
+        {"Str1+\"C\"", "\"ABC\""},
+        // Unicode spaces trim and separate; a space keeps its mark, a tab does not.
+        {"\u00A0\"A\"\u00A0", "\"A\""},
+        {"\"A\"\u00A0+\u00A0\"B\"", "\"AB\""},
+        {"\"A\" \u0301", "\"A\""},
+        {" \u0301\"A\"", "\"A\""},
+        {"\"A\"\t\u0301", afterString},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(eval.outcome(text), expected) << text;
+}
+
+// The steps that cut a text agree on what is a quotation mark, a parenthesis,
+// an operator or a sign.
+TEST(TIBasicExpressionTest, CuttingStepsSeeWholeClusters)
+{
+    using Pieces = std::vector<std::string>;
+    struct Case {
+        const char* text;
+        bool enclosed;
+        const char* comparison; // left|op|right, or empty for none
+        Pieces pieces;
+    };
+    const Case cases[] = {
+        {"(\"\u0301)\")", false, "", {"(\"\u0301)\")"}},
+        {"(\"A\u0301\")", true, "", {"(\"A\u0301\")"}},
+        {"(A)\u0301", false, "", {"(A)\u0301"}},
+        {"\"\u0301=\"=1", false, "\"\u0301|=|\"=1", {"\"\u0301=\"=1"}},
+        {"A=\u0301B", false, "", {"A=\u0301B"}},
+        {"\"A\u0301\"+B", false, "", {"\"A\u0301\"", "B"}},
+        {"1+\u0301 2", false, "", {"1+\u0301 2"}},
+        {"\u00E9+\"A\"", false, "", {"\u00E9", "\"A\""}},
+        {"A\u00A0+B", false, "", {"A\u00A0", "B"}},
+        {"1e\u0301+2", false, "", {"1e\u0301", "2"}},
+        {"1\u0301E+2", false, "", {"1\u0301E+2"}},
+        {"\U0001F469\u200D\U0001F4BB<(\"<\")", false, "\U0001F469\u200D\U0001F4BB|<|(\"<\")", {"\U0001F469\u200D\U0001F4BB<(\"<\")"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TIBasicExpression::isEnclosed(c.text), c.enclosed) << c.text;
+        const auto split = TIBasicExpression::lastOperator(c.text, TIBasicExpression::comparisonOperators());
+        EXPECT_EQ(split ? split->left + "|" + split->op + "|" + split->right : "", c.comparison) << c.text;
+        EXPECT_EQ(TIBasicExpression::splitAddition(c.text), c.pieces) << c.text;
+    }
+    EXPECT_FALSE(TIBasicExpression::lastOperator("A or\u0301 B", TIBasicExpression::logicOrOperators()));
 }
 
 TEST(TIBasicExpressionTest, AngleModeReachesTheEngine)

@@ -1,0 +1,255 @@
+// Numeric TI-BASIC text rewritten for the calculator's engine: every value
+// written out as a number.
+#include "core/basic/TIBasicExpression.h"
+
+#include "base/NumberText.h"
+#include "base/Unicode.h"
+#include "core/basic/TIBasicScanner.h"
+#include "core/basic/TIBasicSyntax.h"
+#include "core/engine/CalculatorError.h"
+
+#include <array>
+#include <cmath>
+
+namespace kx57 {
+
+namespace {
+
+enum class NameKind { calculatorFunction, basicFunction, getKey, answer, pi, e };
+
+struct Name {
+    std::string_view text;
+    NameKind kind;
+};
+
+// Longest first, so that a longer name wins at the same position.
+constexpr std::array<Name, 33> names{{
+    {"getKey", NameKind::getKey},
+    {"length", NameKind::basicFunction},
+    {"iPart", NameKind::basicFunction},
+    {"fPart", NameKind::basicFunction},
+    {"round", NameKind::basicFunction},
+    {"floor", NameKind::calculatorFunction},
+    {"nRoot", NameKind::calculatorFunction},
+    {"asin", NameKind::calculatorFunction},
+    {"acos", NameKind::calculatorFunction},
+    {"atan", NameKind::calculatorFunction},
+    {"sinh", NameKind::calculatorFunction},
+    {"cosh", NameKind::calculatorFunction},
+    {"tanh", NameKind::calculatorFunction},
+    {"sqrt", NameKind::calculatorFunction},
+    {"cbrt", NameKind::calculatorFunction},
+    {"ceil", NameKind::calculatorFunction},
+    {"sin", NameKind::calculatorFunction},
+    {"cos", NameKind::calculatorFunction},
+    {"tan", NameKind::calculatorFunction},
+    {"abs", NameKind::calculatorFunction},
+    {"log", NameKind::calculatorFunction},
+    {"exp", NameKind::calculatorFunction},
+    {"min", NameKind::calculatorFunction},
+    {"max", NameKind::calculatorFunction},
+    {"nCr", NameKind::calculatorFunction},
+    {"nPr", NameKind::calculatorFunction},
+    {"not", NameKind::basicFunction},
+    {"sub", NameKind::basicFunction},
+    {"int", NameKind::basicFunction},
+    {"Ans", NameKind::answer},
+    {"ln", NameKind::calculatorFunction},
+    {"pi", NameKind::pi},
+    {"e", NameKind::e},
+}};
+
+constexpr std::string_view piText = "(3.141592653589793)";
+constexpr std::string_view eText = "(2.718281828459045)";
+
+void appendValue(std::string& out, double value)
+{
+    out += '(';
+    out += TIBasicExpression::numberText(value);
+    out += ')';
+}
+
+} // namespace
+
+/* numeric-text = {item}
+   item         = space | "π" | group | literal | name | variable | other
+   group        = "(" expression {"," expression} ")"
+   literal      = mantissa [("E" | "e") ["+" | "-"] digit {digit}]
+   mantissa     = digit {digit} ["." {digit}] | "." digit {digit}
+   name         = "getKey" | "Ans" | "pi" | "e" | calculator-function
+                | ("not" | "int" | "iPart" | "fPart" | "round" | "length" | "sub") "(" ... ")"
+   variable     = "A" | ... | "Z" | "θ"
+   other        = any character but a letter or a quotation mark, copied as it is
+   Names are matched longest first, with nothing required after them. Every
+   value, a group's arguments included, is written into the engine text as a
+   number in parentheses. */
+std::string TIBasicExpression::numericSource(std::string_view text)
+{
+    const BasicScanner chars(text);
+    const std::size_t n = chars.size();
+    std::string r;
+    r.reserve(text.size() + 16);
+    bool afterLiteral = false;
+    std::size_t i = 0;
+    while (i < n) {
+        const char32_t c = chars.scalar(i);
+        const auto ch = chars[i];
+        if (Unicode::isWhiteSpace(c)) {
+            r += ' ';
+            ++i;
+            continue;
+        }
+        if (ch == "\u03C0") {
+            r += piText;
+            afterLiteral = false;
+            ++i;
+            continue;
+        }
+        if (chars.is(i, '(')) {
+            const auto close = chars.closing(i);
+            if (!close)
+                throw CalculatorError::syntax("Missing closing parenthesis.");
+            const auto arguments = BasicSyntax::arguments(chars.slice(i + 1, *close));
+            r += '(';
+            bool first = true;
+            for (const auto& argument : arguments) {
+                const BasicValue value = evaluateValue(argument);
+                if (value.isString())
+                    throw CalculatorError::domain("A numeric expression is required.");
+                if (!first)
+                    r += ',';
+                r += numberText(value.number());
+                first = false;
+            }
+            r += ')';
+            afterLiteral = false;
+            i = *close + 1;
+            continue;
+        }
+        if (chars.isDigit(i) || chars.is(i, '.')) {
+            if (afterLiteral)
+                throw CalculatorError::syntax("Adjacent numeric literals require an operator.");
+            const std::size_t start = i;
+            bool digits = false;
+            bool point = false;
+            while (i < n) {
+                if (chars.isDigit(i)) {
+                    digits = true;
+                } else if (chars.is(i, '.') && !point) {
+                    point = true;
+                } else {
+                    break;
+                }
+                ++i;
+            }
+            if (!digits || (i < n && chars.is(i, '.')))
+                throw CalculatorError::syntax("Invalid decimal literal.");
+            if (i < n && (chars.is(i, 'E') || chars.is(i, 'e'))) {
+                const bool capital = chars.is(i, 'E');
+                std::size_t k = i + 1;
+                const bool sign = chars.is(k, '+') || chars.is(k, '-');
+                if (sign)
+                    ++k;
+                const std::size_t digitsFrom = k;
+                while (chars.isDigit(k))
+                    ++k;
+                if (k > digitsFrom)
+                    i = k;
+                else if (capital || sign)
+                    throw CalculatorError::syntax("Scientific notation requires exponent digits.");
+                // else: the "e" starts a name
+            }
+            if (i < n && chars.is(i, '.'))
+                throw CalculatorError::syntax("Invalid numeric literal.");
+            const std::string_view literal = chars.slice(start, i);
+            // Short literals without an exponent always read as finite numbers.
+            if (literal.size() > 300 || literal.find_first_of("Ee") != std::string_view::npos) {
+                const auto value = NumberText::parseDouble(literal);
+                if (!value)
+                    throw CalculatorError::syntax("Invalid numeric literal.");
+                if (!std::isfinite(*value))
+                    throw CalculatorError::overflow();
+            }
+            r += '(';
+            r += literal;
+            r += ')';
+            afterLiteral = true;
+            continue;
+        }
+        if (Unicode::isAlphabetic(c)) {
+            const Name* match = nullptr;
+            for (const auto& name : names) {
+                if (name.text[0] == ch[0] && chars.spells(i, name.text)) {
+                    match = &name;
+                    break;
+                }
+            }
+            afterLiteral = false;
+            if (match) {
+                const std::size_t after = i + match->text.size();
+                switch (match->kind) {
+                case NameKind::getKey:
+                    keyRead = true;
+                    if (lastKey == 0)
+                        yieldForKey = true;
+                    appendValue(r, static_cast<double>(lastKey));
+                    lastKey = 0;
+                    i = after;
+                    break;
+                case NameKind::answer: {
+                    const auto found = variables.find("Ans");
+                    appendValue(r, found == variables.end() ? 0.0 : found->second);
+                    i = after;
+                    break;
+                }
+                case NameKind::pi:
+                    r += piText;
+                    i = after;
+                    break;
+                case NameKind::e:
+                    r += eText;
+                    i = after;
+                    break;
+                case NameKind::calculatorFunction:
+                    r += match->text;
+                    i = after;
+                    break;
+                case NameKind::basicFunction: {
+                    if (!chars.is(after, '('))
+                        throw CalculatorError::syntax(std::string(match->text) + " requires parentheses.");
+                    const auto close = chars.closing(after);
+                    const std::size_t end = close ? *close + 1 : n;
+                    const BasicValue value = evaluateValue(chars.slice(i, end));
+                    if (value.isString())
+                        throw CalculatorError::domain("A numeric expression is required.");
+                    appendValue(r, value.number());
+                    i = end;
+                    break;
+                }
+                }
+                continue;
+            }
+            if (BasicSyntax::isNumericVariable(ch)) {
+                const auto found = variables.find(std::string(ch));
+                appendValue(r, found == variables.end() ? 0.0 : found->second);
+                ++i;
+                continue;
+            }
+            std::size_t k = i;
+            while (k < n && Unicode::isAlphabetic(chars.scalar(k)))
+                ++k;
+            throw CalculatorError::syntax("Unsupported command or variable \u2018" + std::string(chars.slice(i, k))
+                                          + "\u2019.");
+        }
+        if (chars.is(i, '"'))
+            throw CalculatorError::domain("A numeric expression cannot contain a string.");
+        r += ch;
+        afterLiteral = false;
+        ++i;
+    }
+    if (r.size() > maximumTextBytes)
+        throw CalculatorError::tooComplex();
+    return r;
+}
+
+} // namespace kx57
