@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
@@ -134,7 +135,8 @@ void KeptPicture::paint(QWidget& widget, const QByteArray& look, const QColor& g
     QPainter(&widget).drawPixmap(0, 0, picture(widget, look, ground, draw));
 }
 
-KeptPaint::KeptPaint(QWidget& widget, Look look) : QObject(&widget), widget_(widget), look_(std::move(look))
+KeptPaint::KeptPaint(QWidget& widget, Look look, Reach reach)
+    : QObject(&widget), widget_(widget), look_(std::move(look)), reach_(std::move(reach))
 {
     widget.installEventFilter(this);
 }
@@ -153,6 +155,32 @@ KeptPaint* KeptPaint::keep(QLabel& label)
     });
 }
 
+KeptPaint* KeptPaint::keep(QLineEdit& field)
+{
+    auto look = [&field] {
+        QByteArray look;
+        QDataStream out(&look, QIODevice::WriteOnly);
+        out << field.displayText() << field.placeholderText() << field.font().key() << field.palette().cacheKey()
+            << field.styleSheet() << int(field.alignment()) << field.isEnabled() << field.hasFrame()
+            << int(field.layoutDirection()) << field.hasFocus() << field.hasSelectedText();
+        return look;
+    };
+    auto reach = [&field] {
+        // Edited, selected or aligned other than to the left, its text moves.
+        if (field.hasFocus() || field.hasSelectedText() || field.hasFrame() ||
+            (field.alignment() & Qt::AlignHorizontal_Mask) != Qt::AlignLeft || field.layoutDirection() != Qt::LeftToRight)
+            return -1;
+        const QString text = field.displayText().isEmpty() ? field.placeholderText() : field.displayText();
+        // The text's advance from the contents' left edge, with room for the
+        // field's own margin, glyphs reaching past their advance and the
+        // caret, on either side.
+        const int slack = 8;
+        return field.contentsMargins().left() + field.textMargins().left() + field.fontMetrics().horizontalAdvance(text) +
+               field.textMargins().right() + field.contentsMargins().right() + 2 * slack;
+    };
+    return new KeptPaint(field, look, reach);
+}
+
 bool KeptPaint::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != &widget_ || event->type() != QEvent::Paint)
@@ -160,9 +188,13 @@ bool KeptPaint::eventFilter(QObject* watched, QEvent* event)
     QByteArray look;
     {
         QDataStream out(&look, QIODevice::WriteOnly);
-        out << widget_.size() << widget_.devicePixelRatioF() << look_();
+        // A widget that tells its reach keeps its look at any width it fits.
+        out << (reach_ ? QSize(0, widget_.height()) : widget_.size()) << widget_.devicePixelRatioF() << look_();
     }
-    if (!picture_.isNull() && look == keptLook_) {
+    // The reach follows from the look: it is measured once, when kept.
+    if (!picture_.isNull() && look == keptLook_ && keptReach_ <= widget_.width()) {
+        // Beyond the kept width the widget paints nothing; what lies beneath
+        // shows there, painted before it.
         QPainter(&widget_).drawPixmap(0, 0, picture_);
         ++served_;
         return true;
@@ -185,11 +217,13 @@ bool KeptPaint::eventFilter(QObject* watched, QEvent* event)
     // shared with what lies beside it.
     const qreal ratio = widget_.devicePixelRatioF();
     const QRect area = painter.deviceTransform().mapRect(QRectF(widget_.rect())).toAlignedRect();
-    if (ratio != std::floor(ratio) || !image->rect().contains(area))
+    const int reach = reach_ ? reach_() : widget_.width();
+    if (ratio != std::floor(ratio) || !image->rect().contains(area) || reach < 0 || reach > widget_.width())
         return true;
     picture_ = QPixmap::fromImage(image->copy(area));
     picture_.setDevicePixelRatio(widget_.devicePixelRatioF());
     keptLook_ = look;
+    keptReach_ = reach;
     ++kept_;
     return true;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QLabel;
+class QLineEdit;
 class QPainter;
 class QWidget;
 
@@ -113,9 +114,17 @@ private:
 class KeptPaint : public QObject {
 public:
     using Look = std::function<QByteArray()>;
-    KeptPaint(QWidget& widget, Look look);
+    // How far from its left edge the widget paints anything, or -1 when
+    // that cannot be told: given, what is kept shows at any width that
+    // leaves that much room (the look must then hold all the reach follows
+    // from).
+    using Reach = std::function<int()>;
+    KeptPaint(QWidget& widget, Look look, Reach reach = {});
     // A label's look: its text, font, colours, alignment and margins.
     static KeptPaint* keep(QLabel& label);
+    // A text field on a plain ground, while it is not being edited: its
+    // text is drawn from the left, the same at any width it fits in.
+    static KeptPaint* keep(QLineEdit& field);
 
     // Paints kept, and paints shown from what was kept, since the start.
     int kept() const { return kept_; }
@@ -127,8 +136,10 @@ protected:
 private:
     QWidget& widget_;
     Look look_;
+    Reach reach_;
     QByteArray keptLook_;
     QPixmap picture_;
+    int keptReach_ = 0; // how wide the widget must be to show what is kept
     int kept_ = 0;
     int served_ = 0;
 };

@@ -305,6 +305,7 @@ GraphStudioView::FunctionRow GraphStudioView::makeRow(std::size_t position)
     row.expression->setFont(Fonts::mono(13));
     row.expression->setStyleSheet("QLineEdit { background: transparent; border: none; }");
     Styling::showStartWhenIdle(row.expression);
+    KeptPaint::keep(*row.expression);
     connect(row.expression, &QLineEdit::textEdited, this, [this, position](const QString& text) {
         if (position < model_.functions().size())
             model_.setFunctionExpression(model_.functions()[position].id, text.toStdString());

@@ -11,6 +11,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
@@ -381,6 +382,71 @@ TEST(KeptPaint, ALabelShowsWhatItPaintsUntilItsLookChanges)
     EXPECT_EQ(onScreen(), plainly());
     EXPECT_NE(onScreen(), first);
     EXPECT_GE(kept->kept(), 3);
+}
+
+// A text field kept at one width shows what it painted at others, as long
+// as its text fits, and paints itself while it is edited.
+TEST(KeptPaint, ATextFieldShowsItsTextTheSameAtEveryWidthItFits)
+{
+    // Two windows alike but for the field's kept paint.
+    struct FieldWindow {
+        QWidget window;
+        QLineEdit* field = new QLineEdit;
+        explicit FieldWindow(const QString& text)
+        {
+            window.setAutoFillBackground(true);
+            QPalette palette = window.palette();
+            palette.setColor(QPalette::Window, Qt::white);
+            window.setPalette(palette);
+            auto* layout = new QHBoxLayout(&window);
+            field->setFrame(false);
+            field->setFocusPolicy(Qt::NoFocus); // neither window's field is edited unless a test says so
+            field->setStyleSheet("QLineEdit { background: transparent; border: none; }");
+            field->setPlaceholderText(QStringLiteral("e.g. sin(X)"));
+            field->setText(text);
+            field->setCursorPosition(0);
+            layout->addWidget(field, 1);
+            window.resize(400, 50);
+            window.show();
+            settle();
+        }
+    };
+    for (const QString& text : {QStringLiteral("sin(X)+0.1X^2"), QString()}) {
+        FieldWindow kept(text);
+        FieldWindow plain(text);
+        KeptPaint* paint = KeptPaint::keep(*kept.field);
+        testing::onScreen(kept.window);
+        for (int width : {420, 380, 300, 500, 160}) {
+            kept.window.resize(width, 50);
+            plain.window.resize(width, 50);
+            EXPECT_EQ(testing::onScreen(kept.window), testing::onScreen(plain.window)) << width;
+        }
+        EXPECT_GE(paint->served(), 5) << text.toStdString();
+
+        // Too narrow for its text, a field scrolls it: it paints itself.
+        const int served = paint->served();
+        for (int width : {60, 40}) {
+            kept.window.resize(width, 50);
+            plain.window.resize(width, 50);
+            EXPECT_EQ(testing::onScreen(kept.window), testing::onScreen(plain.window)) << width;
+        }
+        EXPECT_EQ(paint->served(), served) << text.toStdString();
+    }
+
+    // Edited, it shows its caret and selection as it paints them.
+    FieldWindow kept(QStringLiteral("X^2"));
+    KeptPaint* paint = KeptPaint::keep(*kept.field);
+    testing::onScreen(kept.window);
+    testing::onScreen(kept.window);
+    const int served = paint->served();
+    kept.field->setFocusPolicy(Qt::StrongFocus);
+    kept.window.activateWindow();
+    kept.field->setFocus();
+    kept.field->selectAll();
+    settle();
+    ASSERT_TRUE(kept.field->hasFocus());
+    testing::onScreen(kept.window);
+    EXPECT_EQ(paint->served(), served);
 }
 
 } // namespace
