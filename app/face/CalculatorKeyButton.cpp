@@ -117,7 +117,7 @@ bool CalculatorKeyButton::active() const
 {
     if (!model_)
         return false;
-    return (key_.title == "2nd" && model_->second()) || (key_.title == "ALPHA" && model_->alpha());
+    return (key_.keyId == KeyId::second && model_->second()) || (key_.keyId == KeyId::alpha && model_->alpha());
 }
 
 QString CalculatorKeyButton::helpText(const CalculatorKey& key)

@@ -18,32 +18,27 @@ namespace kx57 {
 
 namespace {
 
-bool isLightTitle(const QString& title)
+// The number keys, the decimal point and (−) have light caps.
+bool lightCap(KeyId id)
 {
-    return title == QStringLiteral(".") || title == QStringLiteral("(−)");
+    return digit(id) || id == KeyId::decimalPoint || id == KeyId::negate;
 }
 
 } // namespace
 
 QColor CalculatorKeyStyle::base() const
 {
-    const QString title = QString::fromStdString(key.title);
-    if (title == QStringLiteral("2nd"))
-        return QColor(205, 180, 88);
-    if (title == QStringLiteral("ALPHA"))
-        return QColor(112, 143, 123);
-    if (title == QStringLiteral("ENTER"))
-        return QColor(113, 129, 141);
-    if (isWholeNumber(title) || isLightTitle(title))
-        return QColor(218, 221, 216);
-    return QColor(66, 73, 78);
+    switch (key.keyId) {
+    case KeyId::second: return QColor(205, 180, 88);
+    case KeyId::alpha: return QColor(112, 143, 123);
+    case KeyId::enter: return QColor(113, 129, 141);
+    default: return lightCap(key.keyId) ? QColor(218, 221, 216) : QColor(66, 73, 78);
+    }
 }
 
 bool CalculatorKeyStyle::light() const
 {
-    const QString title = QString::fromStdString(key.title);
-    return isWholeNumber(title) || isLightTitle(title) || title == QStringLiteral("2nd") ||
-           title == QStringLiteral("ALPHA");
+    return lightCap(key.keyId) || key.keyId == KeyId::second || key.keyId == KeyId::alpha;
 }
 
 QColor CalculatorKeyStyle::ink() const

@@ -18,7 +18,7 @@ class CalculatorKeyStyle {
 public:
     CalculatorKeyStyle(CalculatorKey key, bool active) : key(std::move(key)), active(active) {}
 
-    CalculatorKey key; // only the title is read
+    CalculatorKey key; // its identity picks the colours
     bool active;
 
     // The cap colour.

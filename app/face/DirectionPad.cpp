@@ -47,32 +47,30 @@ private:
 
 DirectionPad::DirectionPad(AppModel& model, QWidget* parent) : QWidget(parent), model_(&model)
 {
-    up_ = arrow(QStringLiteral("up"), "triangle.fill");
-    left_ = arrow(QStringLiteral("left"), "arrowtriangle.left.fill");
-    right_ = arrow(QStringLiteral("right"), "arrowtriangle.right.fill");
-    down_ = arrow(QStringLiteral("down"), "arrowtriangle.down.fill");
+    arrow(Direction::up, "triangle.fill");
+    arrow(Direction::left, "arrowtriangle.left.fill");
+    arrow(Direction::right, "arrowtriangle.right.fill");
+    arrow(Direction::down, "arrowtriangle.down.fill");
     // The discs show nothing of the model; the face draws the pad's badge.
     setScale(1);
 }
 
-QAbstractButton* DirectionPad::arrow(const QString& direction, const char* symbol)
+QAbstractButton* DirectionPad::arrow(Direction direction, const char* symbol)
 {
     auto* button = new ArrowButton(symbol, this);
-    button->setAccessibleName(direction);
-    const std::string text = direction.toStdString();
-    connect(button, &QAbstractButton::clicked, this, [this, text] {
+    const std::string_view name = rawValue(direction);
+    button->setAccessibleName(QString::fromLatin1(name.data(), qsizetype(name.size())));
+    connect(button, &QAbstractButton::clicked, this, [this, direction] {
         if (model_)
-            model_->arrow(text);
+            model_->arrow(direction);
     });
+    arrows_[static_cast<std::size_t>(direction)] = button;
     return button;
 }
 
-QAbstractButton* DirectionPad::arrowButton(const QString& direction) const
+QAbstractButton* DirectionPad::arrowButton(Direction direction) const
 {
-    for (QAbstractButton* button : {up_, left_, right_, down_})
-        if (button && button->accessibleName() == direction)
-            return button;
-    return nullptr;
+    return arrows_[static_cast<std::size_t>(direction)];
 }
 
 void DirectionPad::setScale(qreal scale)
@@ -92,10 +90,10 @@ void DirectionPad::place()
         button->setGeometry(qRound(x * scale_), qRound(y * scale_), qRound(buttonSize * scale_),
                             qRound(buttonSize * scale_));
     };
-    put(up_, start + buttonSize, start);
-    put(left_, start, start + buttonSize);
-    put(right_, start + 2 * buttonSize, start + buttonSize);
-    put(down_, start + buttonSize, start + 2 * buttonSize);
+    put(arrowButton(Direction::up), start + buttonSize, start);
+    put(arrowButton(Direction::left), start, start + buttonSize);
+    put(arrowButton(Direction::right), start + 2 * buttonSize, start + buttonSize);
+    put(arrowButton(Direction::down), start + buttonSize, start + 2 * buttonSize);
 }
 
 bool DirectionPad::badgeVisible() const { return model_ && model_->shortcutsVisible(); }

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "app/face/PaintCache.h"
+#include "app/model/Direction.h"
 
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+
+#include <array>
 
 class QAbstractButton;
 class QPainter;
@@ -28,10 +31,9 @@ public:
     void setScale(qreal scale);
     qreal scale() const { return scale_; }
 
-    // One arrow button for a direction ("up", "down", "left", "right") showing
-    // the named symbol.
-    QAbstractButton* arrow(const QString& direction, const char* symbol);
-    QAbstractButton* arrowButton(const QString& direction) const;
+    // The arrow button of a direction; its accessible name is the direction's
+    // name ("up", "down", "left", "right").
+    QAbstractButton* arrowButton(Direction direction) const;
 
     bool badgeVisible() const;
     static QString badgeText();
@@ -42,16 +44,15 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // One arrow button for a direction showing the named symbol.
+    QAbstractButton* arrow(Direction direction, const char* symbol);
     void paintDiscs(QPainter& painter) const;
     void place();
 
     QPointer<AppModel> model_;
     qreal scale_ = 1;
     PaintCache cache_;
-    QAbstractButton* up_ = nullptr;
-    QAbstractButton* left_ = nullptr;
-    QAbstractButton* right_ = nullptr;
-    QAbstractButton* down_ = nullptr;
+    std::array<QAbstractButton*, allDirections.size()> arrows_{}; // in the order of Direction
 };
 
 } // namespace kx57

@@ -80,7 +80,7 @@ bool containsLetter(const std::string& text)
     return false;
 }
 
-Action pressing(std::string title) { return Action{Action::Kind::press, std::move(title)}; }
+Action pressing(KeyId id) { return Action::pressing(Keys::key(id)); }
 
 } // namespace
 
@@ -89,9 +89,9 @@ KeyboardRouter::KeyStroke KeyboardRouter::KeyStroke::from(const QKeyEvent& event
     KeyStroke stroke;
     stroke.key = physicalKey(event.key());
     const Qt::KeyboardModifiers modifiers = event.modifiers();
-    stroke.command = modifiers.testFlag(Qt::ControlModifier);
-    stroke.control = modifiers.testFlag(Qt::MetaModifier);
-    stroke.option = modifiers.testFlag(Qt::AltModifier);
+    stroke.control = modifiers.testFlag(Qt::ControlModifier);
+    stroke.meta = modifiers.testFlag(Qt::MetaModifier);
+    stroke.alt = modifiers.testFlag(Qt::AltModifier);
     QString text = event.text();
     if (!printable(text)) {
         // With Ctrl held the platform reports control codes; the key itself
@@ -99,7 +99,7 @@ KeyboardRouter::KeyStroke KeyboardRouter::KeyStroke::from(const QKeyEvent& event
         // characters, letters in capitals).
         text.clear();
         const int key = event.key();
-        if (stroke.command && key > 0 && key < 0x01000000 && QChar::isPrint(char32_t(key)))
+        if (stroke.control && key > 0 && key < 0x01000000 && QChar::isPrint(char32_t(key)))
             text = QString::fromUcs4(reinterpret_cast<const char32_t*>(&key), 1).toLower();
     }
     stroke.characters = text.toStdString();
@@ -116,7 +116,7 @@ KeyboardRouter::KeyboardRouter(AppModel& model, QObject* parent) : QObject(paren
         // Held by the model, not by the router: the badges still disappear when
         // the user switches away, even though Ctrl's release is never seen.
         QPointer<AppModel> weak(&model);
-        resignObserver_ = connect(
+        deactivationObserver_ = connect(
             app, &QGuiApplication::applicationStateChanged, &model,
             [weak](Qt::ApplicationState state) {
                 if (state != Qt::ApplicationActive && weak)
@@ -135,9 +135,9 @@ void KeyboardRouter::stop()
             app->removeEventFilter(this);
         watching_ = false;
     }
-    if (resignObserver_) {
-        disconnect(resignObserver_);
-        resignObserver_ = {};
+    if (deactivationObserver_) {
+        disconnect(deactivationObserver_);
+        deactivationObserver_ = {};
     }
 }
 
@@ -165,7 +165,7 @@ bool KeyboardRouter::dialogOrMenuOpen()
            (QApplication::activeModalWidget() || QApplication::activePopupWidget());
 }
 
-void KeyboardRouter::setCommandHeld(bool held)
+void KeyboardRouter::setControlHeld(bool held)
 {
     if (model_)
         model_->setShortcutsVisible(held);
@@ -175,44 +175,44 @@ KeyboardRouter::Action KeyboardRouter::route(const KeyStroke& stroke) const
 {
     if (!model_)
         return {};
-    const bool command = stroke.command;
+    const bool control = stroke.control;
     // Before the focus test: stops a program even from inside an editor.
-    if (command && stroke.key == PhysicalKey::f6 && model_->programActive())
-        return Action{Action::Kind::stopProgram, {}};
+    if (control && stroke.key == PhysicalKey::f6 && model_->programActive())
+        return Action{Action::Kind::stopProgram};
     if (editableTextHasFocus() || dialogOrMenuOpen())
         return {};
-    if (stroke.control || stroke.option)
+    if (stroke.meta || stroke.alt)
         return {};
 
     switch (stroke.key) {
     case PhysicalKey::returnKey:
-    case PhysicalKey::keypadEnter: return pressing("ENTER");
+    case PhysicalKey::keypadEnter: return pressing(KeyId::enter);
     case PhysicalKey::backspace:
-    case PhysicalKey::forwardDelete: return pressing("DEL");
-    case PhysicalKey::escape: return pressing("CLEAR");
-    case PhysicalKey::left: return Action{Action::Kind::arrow, "left"};
-    case PhysicalKey::right: return Action{Action::Kind::arrow, "right"};
-    case PhysicalKey::down: return Action{Action::Kind::arrow, "down"};
-    case PhysicalKey::up: return Action{Action::Kind::arrow, "up"};
+    case PhysicalKey::forwardDelete: return pressing(KeyId::del);
+    case PhysicalKey::escape: return pressing(KeyId::clear);
+    case PhysicalKey::left: return Action::moving(Direction::left);
+    case PhysicalKey::right: return Action::moving(Direction::right);
+    case PhysicalKey::down: return Action::moving(Direction::down);
+    case PhysicalKey::up: return Action::moving(Direction::up);
     case PhysicalKey::f2:
-        if (command)
-            return pressing("2nd");
+        if (control)
+            return pressing(KeyId::second);
         break;
     case PhysicalKey::f3:
-        if (command)
-            return pressing("ZOOM");
+        if (control)
+            return pressing(KeyId::zoom);
         break;
     case PhysicalKey::f4:
-        if (command)
-            return pressing("x²");
+        if (control)
+            return pressing(KeyId::square);
         break;
     case PhysicalKey::f5:
-        if (command)
-            return pressing("SIN");
+        if (control)
+            return pressing(KeyId::sin);
         break;
     case PhysicalKey::f6:
-        if (command)
-            return pressing("ON");
+        if (control)
+            return pressing(KeyId::on);
         break;
     case PhysicalKey::other: break;
     }
@@ -220,19 +220,19 @@ KeyboardRouter::Action KeyboardRouter::route(const KeyStroke& stroke) const
     const std::string& text = stroke.characters;
     if (text.empty())
         return {};
-    if (!command) {
+    if (!control) {
         if (oneCharacter(text) && text.size() == 1 && std::string_view("0123456789.+-*/^(),").find(text[0]) != std::string_view::npos) {
             for (const CalculatorKey& key : Keys::all())
                 if (key.input && *key.input == text)
-                    return pressing(key.title);
-            return Action{Action::Kind::swallow, {}};
+                    return Action::pressing(key);
+            return Action{Action::Kind::swallow};
         }
         if (text == "x" || text == "X")
-            return pressing("X,T,θ,n");
+            return pressing(KeyId::variable);
         if (text == "=")
-            return pressing("ENTER");
+            return pressing(KeyId::enter);
         if (oneCharacter(text) && containsLetter(text))
-            return Action{Action::Kind::insert, CalculatorVariables::uppercasedName(text)};
+            return Action::inserting(CalculatorVariables::uppercasedName(text));
         return {};
     }
     const std::string lower = Unicode::lowercased(text);
@@ -240,20 +240,9 @@ KeyboardRouter::Action KeyboardRouter::route(const KeyStroke& stroke) const
         return {}; // the menus' Quit, Open, Save and Undo
     const std::string upper = Unicode::uppercased(text);
     for (const CalculatorKey& key : Keys::all())
-        if (key.shortcut == upper && key.title != "2nd")
-            return pressing(key.title);
+        if (key.shortcut == upper && key.keyId != KeyId::second)
+            return Action::pressing(key);
     return {};
-}
-
-void KeyboardRouter::press(const std::string& title)
-{
-    for (const CalculatorKey& key : Keys::all()) {
-        if (key.title == title) {
-            if (model_)
-                model_->press(key);
-            return;
-        }
-    }
 }
 
 void KeyboardRouter::perform(const Action& action)
@@ -263,8 +252,8 @@ void KeyboardRouter::perform(const Action& action)
     switch (action.kind) {
     case Action::Kind::pass:
     case Action::Kind::swallow: break;
-    case Action::Kind::press: press(action.text); break;
-    case Action::Kind::arrow: model_->arrow(action.text); break;
+    case Action::Kind::press: model_->press(*action.key); break;
+    case Action::Kind::arrow: model_->arrow(action.direction); break;
     case Action::Kind::insert: model_->insert(action.text); break;
     case Action::Kind::stopProgram: model_->stopProgram(); break;
     }
@@ -290,9 +279,9 @@ bool KeyboardRouter::eventFilter(QObject* watched, QEvent* event)
         // the modifier on some platforms, so its press and release decide.
         if (type != QEvent::ShortcutOverride && watched->isWidgetType()) {
             if (key->key() == Qt::Key_Control)
-                setCommandHeld(type == QEvent::KeyPress);
+                setControlHeld(type == QEvent::KeyPress);
             else
-                setCommandHeld(key->modifiers().testFlag(Qt::ControlModifier));
+                setControlHeld(key->modifiers().testFlag(Qt::ControlModifier));
         }
         return false;
     }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/model/CalculatorKey.h"
+#include "app/model/Direction.h"
+
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
@@ -16,8 +19,8 @@ class AppModel;
 // the application before the focused widget sees it (an event filter on the
 // application), turns calculator keys into model presses, arrows and typed
 // letters, swallows what it used and passes everything else on, so text fields,
-// editors and the menus keep working. Holding Ctrl (the platform's command key)
-// reveals the shortcut badges; Ctrl+F6 stops a running program from anywhere.
+// editors and the menus keep working. Holding Ctrl reveals the shortcut badges;
+// Ctrl+F6 stops a running program from anywhere.
 class KeyboardRouter : public QObject {
     Q_OBJECT
 
@@ -41,14 +44,13 @@ public:
         up,
     };
 
-    // One key-down as the router reads it. `command` is Ctrl here, `control` the
-    // Meta (Super) key and `option` Alt; Shift is not read. `characters` is the
-    // text the key types (UTF-8), possibly empty.
+    // One key-down as the router reads it; Shift is not read. `meta` is the Meta
+    // (Super) key. `characters` is the text the key types (UTF-8), possibly empty.
     struct KeyStroke {
         PhysicalKey key = PhysicalKey::other;
-        bool command = false;
         bool control = false;
-        bool option = false;
+        bool meta = false;
+        bool alt = false;
         std::string characters;
 
         static KeyStroke from(const QKeyEvent& event);
@@ -58,14 +60,20 @@ public:
     struct Action {
         enum class Kind { pass, swallow, press, arrow, insert, stopProgram };
         Kind kind = Kind::pass;
-        std::string text; // key title, direction or inserted text
+        const CalculatorKey* key = nullptr;  // press: the key of Keys::all()
+        Direction direction = Direction::up; // arrow
+        std::string text{};                  // insert
+
+        static Action pressing(const CalculatorKey& key) { return {Kind::press, &key, {}, {}}; }
+        static Action moving(Direction direction) { return {Kind::arrow, nullptr, direction, {}}; }
+        static Action inserting(std::string text) { return {Kind::insert, nullptr, {}, std::move(text)}; }
 
         bool used() const { return kind != Kind::pass; }
         friend bool operator==(const Action&, const Action&) = default;
     };
 
     // Installs the key watch on the running application (if there is one) and the
-    // observer that hides the badges when the application is deactivated.
+    // observer that hides the badges when the application stops being active.
     explicit KeyboardRouter(AppModel& model, QObject* parent = nullptr);
     ~KeyboardRouter() override;
 
@@ -76,7 +84,7 @@ public:
     Action route(const KeyStroke& stroke) const;
 
     // What a modifier change does: badges shown exactly while Ctrl is held.
-    void setCommandHeld(bool held);
+    void setControlHeld(bool held);
 
     // Removes the key watch and the observer; harmless twice. handle() still
     // works when called directly.
@@ -95,11 +103,10 @@ protected:
 
 private:
     void perform(const Action& action);
-    void press(const std::string& title);
 
     QPointer<AppModel> model_;
     bool watching_ = false;
-    QMetaObject::Connection resignObserver_;
+    QMetaObject::Connection deactivationObserver_;
 };
 
 } // namespace kx57

@@ -1,10 +1,18 @@
 #pragma once
 
 #include "app/model/BasicScheduler.h"
+#include "app/model/Calculator.h"
 #include "app/model/CalculatorKey.h"
 #include "app/model/CellRunner.h"
+#include "app/model/Direction.h"
 #include "app/model/FilePanels.h"
+#include "app/model/GraphState.h"
 #include "app/model/LCDPage.h"
+#include "app/model/Notebook.h"
+#include "app/model/Persistence.h"
+#include "app/model/ProgramLibrary.h"
+#include "app/model/ProgramRunner.h"
+#include "app/model/Publisher.h"
 #include "app/model/StudioTab.h"
 #include "base/Bytes.h"
 #include "base/Date.h"
@@ -40,11 +48,14 @@ namespace kx57 {
 
 class PythonSession;
 
-// The one application model: all state the window shows and every user action,
-// headless. Main thread only. Every assignment of a published field, also of an
-// equal value, emits changed() after the value is stored; a few fields that
-// views watch alone also have their own signal.
-class AppModel : public QObject {
+// The one application model the views use: all state the window shows and
+// every user action, headless. Main thread only. The state lives in parts that
+// each own a share of it (calculator, graph, notebook, program library, program
+// runner, persistence); the key road's own fields live here. Every public
+// operation reaches the views as one changed(), emitted once it is done, also
+// when it stored equal values; a few fields that views watch alone also have
+// their own signal, emitted once right after that changed().
+class AppModel : public QObject, private Publisher {
     Q_OBJECT
 
 public:
@@ -67,21 +78,21 @@ public:
     static constexpr std::size_t maximumPlotBytes = NotebookStore::maximumPlotBytes;
     static constexpr std::size_t maximumFunctions = WorkspaceStore::maximumFunctions;
     static constexpr std::int64_t maximumColorIndex = WorkspaceStore::maximumColorIndex;
-    static constexpr std::size_t historyCap = 200;
+    static constexpr std::size_t historyCap = Calculator::historyCap;
     static constexpr std::size_t maximumBasicInputBytes = TIBasicMachine::maximumAnswerBytes;
-    static constexpr int basicSliceSteps = 100;
-    static constexpr int basicSliceIntervalMs = 16;
-    static constexpr double cellTimeoutSeconds = 30;
+    static constexpr int basicSliceSteps = ProgramRunner::sliceSteps;
+    static constexpr int basicSliceIntervalMs = ProgramRunner::sliceIntervalMs;
+    static constexpr double cellTimeoutSeconds = Notebook::cellTimeoutSeconds;
 
     // --- published state -------------------------------------------------
-    const std::string& expression() const { return expression_; }
-    const std::string& answer() const { return answer_; }
-    const std::optional<std::string>& error() const { return error_; }
-    AngleMode angleMode() const { return angleMode_; }
-    const VariableTable& variables() const { return variables_; }
-    const std::vector<HistoryEntry>& history() const { return history_; }
-    const std::vector<GraphFunction>& functions() const { return functions_; }
-    const GraphWindow& window() const { return window_; }
+    const std::string& expression() const { return calculator_.expression(); }
+    const std::string& answer() const { return calculator_.answer(); }
+    const std::optional<std::string>& error() const { return calculator_.error(); }
+    AngleMode angleMode() const { return calculator_.angleMode(); }
+    const VariableTable& variables() const { return calculator_.variables(); }
+    const std::vector<HistoryEntry>& history() const { return calculator_.history(); }
+    const std::vector<GraphFunction>& functions() const { return graph_.functions(); }
+    const GraphWindow& window() const { return graph_.window(); }
     LCDPage page() const { return page_; }
     StudioTab studioTab() const { return studioTab_; }
     bool studioVisible() const { return studioVisible_; }
@@ -89,52 +100,53 @@ public:
     bool alpha() const { return alpha_; }
     bool shortcutsVisible() const { return shortcutsVisible_; }
     bool poweredOn() const { return poweredOn_; }
-    bool trace() const { return trace_; }
-    double traceX() const { return traceX_; }
-    std::int64_t traceFunction() const { return traceFunction_; }
-    const std::vector<NotebookCell>& cells() const { return cells_; }
-    const std::optional<Uuid>& selectedCell() const { return selectedCell_; }
-    const std::optional<Uuid>& runningCell() const { return runningCell_; }
-    const std::map<Uuid, std::vector<Bytes>>& cellPlots() const { return cellPlots_; }
-    const std::map<Uuid, double>& cellDurations() const { return cellDurations_; }
-    const std::vector<PythonVariable>& pythonVariables() const { return pythonVariables_; }
-    const std::string& kernelStatus() const { return kernelStatus_; }
+    bool trace() const { return graph_.trace(); }
+    double traceX() const { return graph_.traceX(); }
+    std::int64_t traceFunction() const { return graph_.traceFunction(); }
+    const std::vector<NotebookCell>& cells() const { return notebook_.cells(); }
+    const std::optional<Uuid>& selectedCell() const { return notebook_.selectedCell(); }
+    const std::optional<Uuid>& runningCell() const { return notebook_.runningCell(); }
+    const std::map<Uuid, std::vector<Bytes>>& cellPlots() const { return notebook_.cellPlots(); }
+    const std::map<Uuid, double>& cellDurations() const { return notebook_.cellDurations(); }
+    const std::vector<PythonVariable>& pythonVariables() const { return notebook_.pythonVariables(); }
+    const std::string& kernelStatus() const { return notebook_.kernelStatus(); }
     const std::optional<std::string>& notice() const { return notice_; }
     const std::string& statX() const { return statX_; }
     const std::string& statY() const { return statY_; }
-    double tableStart() const { return tableStart_; }
-    double tableStep() const { return tableStep_; }
-    const std::optional<Date>& savedAt() const { return savedAt_; }
-    const std::vector<TIBasicProgram>& programs() const { return programs_; }
-    const std::optional<Uuid>& selectedProgram() const { return selectedProgram_; }
-    const TIBasicStatus& basicStatus() const { return basicStatus_; }
-    const std::vector<std::string>& basicScreen() const { return basicScreen_; }
-    const std::string& basicOutput() const { return basicOutput_; }
-    const std::string& basicInput() const { return basicInput_; }
-    const std::optional<std::int64_t>& basicInputRow() const { return basicInputRow_; }
-    const std::optional<std::string>& basicError() const { return basicError_; }
-    const std::string& basicProgramName() const { return basicProgramName_; }
-    std::int64_t basicLine() const { return basicLine_; }
-    std::int64_t basicSteps() const { return basicSteps_; }
+    double tableStart() const { return graph_.tableStart(); }
+    double tableStep() const { return graph_.tableStep(); }
+    const std::optional<Date>& savedAt() const { return persistence_.savedAt(); }
+    const std::vector<TIBasicProgram>& programs() const { return library_.programs(); }
+    const std::optional<Uuid>& selectedProgram() const { return library_.selectedProgram(); }
+    // A running program as one value, and each of its fields.
+    const BasicMirror& basicMirror() const { return runner_.mirror(); }
+    const TIBasicStatus& basicStatus() const { return runner_.mirror().status; }
+    const std::vector<std::string>& basicScreen() const { return runner_.mirror().screen; }
+    const std::string& basicOutput() const { return runner_.mirror().output; }
+    const std::string& basicInput() const { return runner_.mirror().input; }
+    const std::optional<std::int64_t>& basicInputRow() const { return runner_.mirror().inputRow; }
+    const std::optional<std::string>& basicError() const { return runner_.mirror().error; }
+    const std::string& basicProgramName() const { return runner_.mirror().programName; }
+    std::int64_t basicLine() const { return runner_.mirror().line; }
+    std::int64_t basicSteps() const { return runner_.mirror().steps; }
 
     // --- plain state -------------------------------------------------------
-    const std::optional<TIBasicMachine>& basicMachine() const { return basicMachine_; }
-    bool basicTaskScheduled() const;
-    const Uuid& basicRunID() const { return basicRunID_; }
+    const std::optional<TIBasicMachine>& basicMachine() const { return runner_.machine(); }
+    bool basicTaskScheduled() const { return runner_.scheduled(); }
+    const Uuid& basicRunID() const { return runner_.runID(); }
     PythonSession& python() { return *python_; }
-    const ExpressionEngine& engine() const { return engine_; }
-    const std::filesystem::path& workspacePath() const { return workspacePath_; }
-    bool persistEnabled() const { return persistEnabled_; }
-    bool persistenceBlocked() const { return persistenceBlocked_; }
+    const ExpressionEngine& engine() const { return calculator_.engine(); }
+    const std::filesystem::path& workspacePath() const { return persistence_.workspacePath(); }
+    bool persistEnabled() const { return persistence_.enabled(); }
+    bool persistenceBlocked() const { return persistence_.blocked(); }
 
     // --- computed ----------------------------------------------------------
     // A program is active while it runs, is paused or waits for input.
-    bool programActive() const { return basicStatus_.isActive(); }
-    std::optional<TIBasicProgram> activeProgram() const;
+    bool programActive() const { return runner_.active(); }
+    std::optional<TIBasicProgram> activeProgram() const { return library_.activeProgram(); }
     std::string basicStatusLabel() const;
     // The saved workspace as it stands; what save() and the autosave write.
     WorkspaceSnapshot snapshot() const;
-
     // --- fields the views bind to controls -----------------------------------
     // An entry line over the workspace's 4096-byte limit is refused.
     void setExpression(std::string expression);
@@ -184,7 +196,7 @@ public:
 
     // --- keys and the calculator ------------------------------------------------
     void press(const CalculatorKey& key);
-    void arrow(std::string_view direction);
+    void arrow(Direction direction);
     void insert(std::string_view text);
     void evaluate();
     void zoom(double factor);
@@ -216,8 +228,7 @@ public:
     void stopProgram();
     void resumeProgram();
     bool routeBasicKey(const CalculatorKey& key);
-    void basicArrow(std::string_view direction);
-    static std::int64_t basicKeyCode(std::string_view title);
+    void basicArrow(Direction direction);
     void appendBasicInput(std::string_view text);
     void submitBasicInput(std::optional<std::string> text = std::nullopt);
 
@@ -234,61 +245,38 @@ signals:
     void basicStatusChanged();
 
 private:
-    using Signal = void (AppModel::*)();
+    // Publisher: changed() when the outermost batch closes, then the own signals
+    // of what it stored, each once.
+    void announce(Announcement own) override;
+    void emitOwn(Announcement own);
+    void notify(std::string text) override { setNotice(std::move(text)); }
+    void openBatch() override { ++batchDepth_; }
+    void closeBatch() override;
 
-    // Stores a published field and announces it: the one way fields change.
-    template <typename T, typename V>
-    void publish(T& field, V&& value, Signal own = nullptr)
-    {
-        field = std::forward<V>(value);
-        if (own)
-            (this->*own)();
-        emit changed();
-    }
-    // Changes a published field in place, then announces it.
-    template <typename T, typename F>
-    void edit(T& field, F&& change)
-    {
-        change(field);
-        emit changed();
-    }
-
-    void startUp();
-    void loadWorkspace();
-    void restoreCellResults();
-    NotebookCell* findCell(Uuid id);
-    bool cellsFull();
-    void appendCell(std::string source);
+    void restore(WorkspaceSnapshot snapshot);
     void finishCellRun(Uuid id, CellRunOutcome outcome);
-    bool mergeVariables(const VariableTable& incoming, std::string& failure);
-    void refreshAnswer();
+    void recallHistory(Direction direction) { calculator_.recallHistory(direction); }
 
     void pressPlain(const CalculatorKey& key);
     bool pressSecond(const CalculatorKey& key);
-    void recallHistory(std::string_view direction);
-    void setEntryFromHistory(const std::string& text, std::optional<std::int64_t> index);
+    // 2nd and ALPHA arm and disarm each other; false for every other key.
+    bool toggleLayer(KeyId id);
+    // The text the armed ALPHA or 2nd layer inserts for the key, if it gives one.
+    std::optional<std::string_view> layerText(const CalculatorKey& key) const;
 
-    bool validateLibrary(const std::vector<TIBasicProgram>& library);
+    void scheduleBasicExecution() { runner_.schedule(); }
+    void synchronizeBasic() { runner_.synchronize(); }
 
-    // Applies `change` to a copy of the library and publishes it if the
+    Calculator calculator_{*this};
+    GraphState graph_{*this};
+    Notebook notebook_{*this};
+    ProgramLibrary library_{*this};
+    ProgramRunner runner_{*this, calculator_, [this] { save(); }};
+    Persistence persistence_;
+    std::unique_ptr<PythonSession> python_;
+    std::unique_ptr<FilePanels> filePanels_;
 
-    // library rules accept it; false when the program is gone or refused.
-
-    bool changeProgram(Uuid id, const std::function<void(TIBasicProgram&)>& change);
-    void scheduleBasicExecution();
-    void runBasicSlice(Uuid runID);
-    void synchronizeBasic();
-    void cancelBasicTask();
-
-    // Published fields, in the order of the table of record.
-    std::string expression_;
-    std::string answer_ = "0";
-    std::optional<std::string> error_;
-    AngleMode angleMode_ = AngleMode::radians;
-    VariableTable variables_{{"Ans", 0.0}};
-    std::vector<HistoryEntry> history_;
-    std::vector<GraphFunction> functions_;
-    GraphWindow window_{-10, 10, -10, 10};
+    // The key road's fields and the window's own, in the order of the table of record.
     LCDPage page_ = LCDPage::home;
     StudioTab studioTab_ = StudioTab::notebook;
     bool studioVisible_ = true;
@@ -296,47 +284,13 @@ private:
     bool alpha_ = false;
     bool shortcutsVisible_ = false;
     bool poweredOn_ = true;
-    bool trace_ = false;
-    double traceX_ = 0;
-    std::int64_t traceFunction_ = 0;
-    std::vector<NotebookCell> cells_;
-    std::optional<Uuid> selectedCell_;
-    std::optional<Uuid> runningCell_;
-    std::map<Uuid, std::vector<Bytes>> cellPlots_;
-    std::map<Uuid, double> cellDurations_;
-    std::vector<PythonVariable> pythonVariables_;
-    std::string kernelStatus_ = "Ready";
     std::optional<std::string> notice_;
     std::string statX_ = "1, 2, 3, 4, 5";
     std::string statY_ = "2, 4, 5, 4, 5";
-    double tableStart_ = -5;
-    double tableStep_ = 1;
-    std::optional<Date> savedAt_;
-    std::vector<TIBasicProgram> programs_;
-    std::optional<Uuid> selectedProgram_;
-    TIBasicStatus basicStatus_ = TIBasicStatus::finished();
-    std::vector<std::string> basicScreen_ = std::vector<std::string>(8);
-    std::string basicOutput_;
-    std::string basicInput_;
-    std::optional<std::int64_t> basicInputRow_;
-    std::optional<std::string> basicError_;
-    std::string basicProgramName_;
-    std::int64_t basicLine_ = 1;
-    std::int64_t basicSteps_ = 0;
 
-    // Plain fields.
-    std::optional<TIBasicMachine> basicMachine_;
-    std::unique_ptr<BasicScheduler> basicTask_; // drives the machine; at most one slice waits
-    Uuid basicRunID_;
-    std::unique_ptr<PythonSession> python_;
-    ExpressionEngine engine_;
-    std::optional<std::int64_t> historyIndex_;
-    std::filesystem::path workspacePath_;
-    bool persistEnabled_ = false;
-    bool persistenceBlocked_ = false;
-
-    std::unique_ptr<CellRunner> cellRunner_;
-    std::unique_ptr<FilePanels> filePanels_;
+    int batchDepth_ = 0;
+    bool batchChanged_ = false;
+    unsigned batchOwn_ = 0; // one bit per Announcement
 };
 
 } // namespace kx57

@@ -4,13 +4,10 @@
 #include "core/engine/VariableTable.h"
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 
 namespace kx57 {
-
-class PythonSession;
 
 // How one notebook cell run ended: a result, or the failure's display text.
 struct CellRunOutcome {
@@ -25,8 +22,5 @@ public:
     virtual void run(std::string code, VariableTable variables, double timeoutSeconds,
                      std::function<void(CellRunOutcome)> done) = 0;
 };
-
-// The application's runner: the given session (not owned; it must outlive the runner).
-std::unique_ptr<CellRunner> makeSessionCellRunner(PythonSession& session);
 
 } // namespace kx57

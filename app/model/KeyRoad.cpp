@@ -4,10 +4,8 @@
 #include "app/model/Keys.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <string>
-#include <utility>
 
 namespace kx57 {
 
@@ -15,69 +13,96 @@ namespace {
 
 const GraphWindow standardWindow{-10, 10, -10, 10};
 
+// A calculator page with its studio tab in view.
+void showWithStudio(AppModel& model, LCDPage page, StudioTab tab)
+{
+    model.setPage(page);
+    model.setStudioTab(tab);
+    model.setStudioVisible(true);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
-// Key road
+// Key road: each layer (plain, 2nd, ALPHA, a running program) acts on the key's
+// identity or on the texts the key table gives it.
 
 void AppModel::press(const CalculatorKey& key)
 {
+    ChangeBatch batch(*this);
     if (routeBasicKey(key))
         return;
 
-    const std::string& title = key.title;
     if (page_ == LCDPage::programs && !second_ && !alpha_) {
-        auto n = wholeInteger(title);
-        if (n && *n >= 1 && *n <= 9 && static_cast<std::size_t>(*n) <= programs_.size()) {
-            setSelectedProgram(programs_[static_cast<std::size_t>(*n - 1)].id);
+        auto n = digit(key.keyId);
+        if (n && *n >= 1 && static_cast<std::size_t>(*n) <= programs().size()) {
+            setSelectedProgram(programs()[static_cast<std::size_t>(*n - 1)].id);
             return;
         }
     }
-    if (title == "2nd") {
-        publish(second_, !second_);
-        publish(alpha_, false);
+    if (toggleLayer(key.keyId))
         return;
-    }
-    if (title == "ALPHA") {
-        publish(alpha_, !alpha_);
-        publish(second_, false);
-        return;
-    }
-    if (alpha_ && !key.alpha.empty()) {
-        insert(key.alpha == "SPACE" ? std::string_view(" ") : std::string_view(key.alpha));
-    } else if (second_ && key.alternate) {
-        insert(*key.alternate);
-    } else if (!(second_ && pressSecond(key))) {
+    if (auto text = layerText(key))
+        insert(*text);
+    else if (!(second_ && pressSecond(key)))
         pressPlain(key);
-    }
     publish(second_, false);
     publish(alpha_, false);
 }
 
+bool AppModel::toggleLayer(KeyId id)
+{
+    switch (id) {
+    case KeyId::second:
+        publish(second_, !second_);
+        publish(alpha_, false);
+        return true;
+    case KeyId::alpha:
+        publish(alpha_, !alpha_);
+        publish(second_, false);
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::optional<std::string_view> AppModel::layerText(const CalculatorKey& key) const
+{
+    if (alpha_ && !key.alphaInput.empty())
+        return key.alphaInput;
+    if (second_ && key.alternate)
+        return *key.alternate;
+    return std::nullopt;
+}
+
 bool AppModel::pressSecond(const CalculatorKey& key)
 {
-    const std::string& title = key.title;
-    if (title == "MODE") {
+    switch (key.keyId) {
+    case KeyId::mode:
         setPage(LCDPage::home);
-    } else if (title == "GRAPH" || title == "WINDOW") {
-        setPage(LCDPage::table);
-        setStudioTab(StudioTab::graph);
-        setStudioVisible(true);
-    } else if (title == "ENTER") {
-        if (!history_.empty() && history_.back().expression.size() <= maximumExpressionBytes) {
-            publish(expression_, history_.back().expression);
+        break;
+    case KeyId::graph:
+    case KeyId::window:
+        showWithStudio(*this, LCDPage::table, StudioTab::graph);
+        break;
+    case KeyId::enter:
+        if (!history().empty() && history().back().expression.size() <= maximumExpressionBytes) {
+            setExpression(history().back().expression);
             setPage(LCDPage::home);
         }
-    } else if (title == "ON") {
+        break;
+    case KeyId::on:
         publish(poweredOn_, false);
-    } else if (title == "STAT" || title == "Y=") {
-        setPage(LCDPage::statistics);
-        setStudioTab(StudioTab::data);
-        setStudioVisible(true);
-    } else if (title == "ZOOM") {
-        publish(window_, standardWindow, &AppModel::windowChanged);
+        break;
+    case KeyId::stat:
+    case KeyId::yEquals:
+        showWithStudio(*this, LCDPage::statistics, StudioTab::data);
+        break;
+    case KeyId::zoom:
+        setWindow(standardWindow);
         setPage(LCDPage::graph);
-    } else {
+        break;
+    default:
         return false;
     }
     return true;
@@ -85,114 +110,131 @@ bool AppModel::pressSecond(const CalculatorKey& key)
 
 void AppModel::pressPlain(const CalculatorKey& key)
 {
-    const std::string& title = key.title;
-    if (title == "Y=") {
-        setPage(LCDPage::functions);
-        setStudioTab(StudioTab::graph);
-        setStudioVisible(true);
-    } else if (title == "WINDOW") {
-        setPage(LCDPage::window);
-        setStudioTab(StudioTab::graph);
-        setStudioVisible(true);
-    } else if (title == "ZOOM") {
+    switch (key.keyId) {
+    case KeyId::yEquals:
+        showWithStudio(*this, LCDPage::functions, StudioTab::graph);
+        break;
+    case KeyId::window:
+        showWithStudio(*this, LCDPage::window, StudioTab::graph);
+        break;
+    case KeyId::zoom:
         zoom(0.5);
         setPage(LCDPage::graph);
-    } else if (title == "TRACE") {
-        publish(trace_, !trace_);
+        break;
+    case KeyId::trace:
+        setTrace(!trace());
+        showWithStudio(*this, LCDPage::graph, StudioTab::graph);
+        break;
+    case KeyId::graph:
         setPage(LCDPage::graph);
         setStudioTab(StudioTab::graph);
-        setStudioVisible(true);
-    } else if (title == "GRAPH") {
-        setPage(LCDPage::graph);
-        setStudioTab(StudioTab::graph);
-    } else if (title == "MODE") {
+        break;
+    case KeyId::mode:
         setPage(LCDPage::mode);
-    } else if (title == "DEL") {
-        if (!expression_.empty())
-            publish(expression_, removeLastCharacter(expression_));
-        publish(error_, std::nullopt);
-    } else if (title == "CLEAR") {
-        publish(expression_, std::string());
-        publish(error_, std::nullopt);
+        break;
+    case KeyId::del:
+        if (!expression().empty())
+            setExpression(removeLastCharacter(expression()));
+        calculator_.clearError();
+        break;
+    case KeyId::clear:
+        setExpression(std::string());
+        calculator_.clearError();
         setPage(LCDPage::home);
-    } else if (title == "ENTER") {
+        break;
+    case KeyId::enter:
         if (page_ == LCDPage::programs) {
             runProgram(std::nullopt);
         } else if (page_ == LCDPage::mode) {
-            setAngleMode(angleMode_ == AngleMode::radians ? AngleMode::degrees : AngleMode::radians);
+            setAngleMode(angleMode() == AngleMode::radians ? AngleMode::degrees : AngleMode::radians);
             save();
         } else {
             evaluate();
         }
-    } else if (title == "\u2212") {
-        insert(expression_.empty() ? "Ans-" : "-");
-    } else if (title == "ON") {
+        break;
+    case KeyId::subtract:
+        insert(expression().empty() ? "Ans-" : "-");
+        break;
+    case KeyId::on:
         publish(poweredOn_, true);
         setPage(LCDPage::home);
-    } else if (title == "MATH") {
+        break;
+    case KeyId::math:
         setPage(LCDPage::math);
-    } else if (title == "MATRX") {
+        break;
+    case KeyId::matrix:
         setStudioVisible(true);
         setStudioTab(StudioTab::notebook);
         addExample(linearAlgebraSource());
-    } else if (title == "PRGM") {
+        break;
+    case KeyId::program:
         openPrograms();
-    } else if (title == "STAT") {
-        setPage(LCDPage::statistics);
-        setStudioTab(StudioTab::data);
-        setStudioVisible(true);
-    } else if (title == "VARS") {
+        break;
+    case KeyId::stat:
+        showWithStudio(*this, LCDPage::statistics, StudioTab::data);
+        break;
+    case KeyId::vars:
         setPage(LCDPage::variables);
-    } else if (key.input) {
-        insert(*key.input);
+        break;
+    default:
+        if (key.input)
+            insert(*key.input);
+        break;
     }
 }
 
 // ---------------------------------------------------------------------------
 // Arrows
 
-void AppModel::arrow(std::string_view direction)
+void AppModel::arrow(Direction direction)
 {
+    ChangeBatch batch(*this);
     if (programActive()) {
         basicArrow(direction);
         return;
     }
     switch (page_) {
     case LCDPage::programs: {
-        if (programs_.empty())
+        if (programs().empty())
             return;
         std::size_t i = 0;
-        for (std::size_t k = 0; k < programs_.size(); ++k)
-            if (selectedProgram_ && programs_[k].id == *selectedProgram_) {
+        for (std::size_t k = 0; k < programs().size(); ++k)
+            if (selectedProgram() && programs()[k].id == *selectedProgram()) {
                 i = k;
                 break;
             }
-        if (direction == "up")
-            setSelectedProgram(programs_[i == 0 ? 0 : i - 1].id);
-        else if (direction == "down")
-            setSelectedProgram(programs_[std::min(i + 1, programs_.size() - 1)].id);
+        if (direction == Direction::up)
+            setSelectedProgram(programs()[i == 0 ? 0 : i - 1].id);
+        else if (direction == Direction::down)
+            setSelectedProgram(programs()[std::min(i + 1, programs().size() - 1)].id);
         return;
     }
     case LCDPage::graph: {
-        double step = (window_.xMax - window_.xMin) / 100;
-        double x = traceX_;
-        if (direction == "left")
+        double step = (window().xMax - window().xMin) / 100;
+        double x = traceX();
+        switch (direction) {
+        case Direction::left:
             x = x - step;
-        else if (direction == "right")
+            break;
+        case Direction::right:
             x = x + step;
-        else if (direction == "up")
-            setTraceFunction(std::max<std::int64_t>(traceFunction_ - 1, 0));
-        else if (direction == "down")
+            break;
+        case Direction::up:
+            setTraceFunction(std::max<std::int64_t>(traceFunction() - 1, 0));
+            break;
+        case Direction::down:
             setTraceFunction(std::min<std::int64_t>(
-                traceFunction_ + 1, std::max<std::int64_t>(static_cast<std::int64_t>(functions_.size()) - 1, 0)));
-        x = std::max(x, window_.xMin);
-        x = std::min(x, window_.xMax);
+                traceFunction() + 1, std::max<std::int64_t>(static_cast<std::int64_t>(functions().size()) - 1, 0)));
+            break;
+        }
+        x = std::max(x, window().xMin);
+        x = std::min(x, window().xMax);
         setTraceX(x);
         setTrace(true);
         return;
     }
     case LCDPage::mode:
-        setAngleMode(angleMode_ == AngleMode::radians ? AngleMode::degrees : AngleMode::radians);
+        setAngleMode(angleMode() == AngleMode::radians ? AngleMode::degrees : AngleMode::radians);
         save();
         return;
     default:
@@ -204,50 +246,30 @@ void AppModel::arrow(std::string_view direction)
 // ---------------------------------------------------------------------------
 // Keys and input for a running program
 
-std::int64_t AppModel::basicKeyCode(std::string_view title)
-{
-    const auto& graph = Keys::graph();
-    for (std::size_t i = 0; i < graph.size(); ++i)
-        if (graph[i].title == title)
-            return 11 + static_cast<std::int64_t>(i);
-    static const std::array<std::pair<std::string_view, std::int64_t>, 6> editing{{
-        {"2nd", 21}, {"MODE", 22}, {"DEL", 23}, {"ALPHA", 31}, {"X,T,\u03B8,n", 32}, {"STAT", 33},
-    }};
-    for (const auto& [name, code] : editing)
-        if (name == title)
-            return code;
-    const auto& rows = Keys::rows();
-    for (std::size_t j = 0; j < rows.size(); ++j)
-        for (std::size_t k = 0; k < rows[j].size(); ++k)
-            if (rows[j][k].title == title)
-                return (static_cast<std::int64_t>(j) + 4) * 10 + static_cast<std::int64_t>(k) + 1;
-    return 0;
-}
-
 bool AppModel::routeBasicKey(const CalculatorKey& key)
 {
+    ChangeBatch batch(*this);
     using Kind = TIBasicStatus::Kind;
     if (!programActive())
         return false;
-    const std::string& title = key.title;
-    if (title == "ON") {
+    if (key.keyId == KeyId::on) {
         stopProgram();
         return true;
     }
-    Kind kind = basicStatus_.kind();
+    Kind kind = basicStatus().kind();
     if (kind == Kind::running) {
-        if (basicMachine_)
-            basicMachine_->enqueueKey(basicKeyCode(title));
+        if (runner_.machine())
+            runner_.machine()->enqueueKey(key.getKeyCode);
         return true;
     }
-    if (kind == Kind::waitingForInput && !basicStatus_.input().choices.empty()) {
-        auto n = wholeInteger(title);
-        if (n && *n >= 1 && static_cast<std::size_t>(*n) <= basicStatus_.input().choices.size()) {
+    if (kind == Kind::waitingForInput && !basicStatus().input().choices.empty()) {
+        auto n = digit(key.keyId);
+        if (n && *n >= 1 && static_cast<std::size_t>(*n) <= basicStatus().input().choices.size()) {
             submitBasicInput(std::to_string(*n));
             return true;
         }
     }
-    if (title == "ENTER") {
+    if (key.keyId == KeyId::enter) {
         submitBasicInput(std::nullopt);
         return true;
     }
@@ -255,94 +277,89 @@ bool AppModel::routeBasicKey(const CalculatorKey& key)
         return true;
 
     // Waiting for Input, Prompt or a Menu answer typed by hand.
-    if (title == "2nd") {
-        publish(second_, !second_);
-        publish(alpha_, false);
+    if (toggleLayer(key.keyId))
         return true;
-    }
-    if (title == "ALPHA") {
-        publish(alpha_, !alpha_);
-        publish(second_, false);
-        return true;
-    }
-    if (alpha_ && !key.alpha.empty()) {
-        appendBasicInput(key.alpha == "SPACE" ? std::string_view(" ") : std::string_view(key.alpha));
-    } else if (second_ && key.alternate) {
-        appendBasicInput(*key.alternate);
-    } else if (title == "CLEAR") {
-        publish(basicInput_, std::string());
-        publish(basicError_, std::nullopt);
-    } else if (title == "DEL") {
-        if (!basicInput_.empty())
-            publish(basicInput_, removeLastCharacter(basicInput_));
-        publish(basicError_, std::nullopt);
-    } else if (title == "PRGM") {
-        openPrograms();
-    } else if (key.input) {
-        appendBasicInput(*key.input);
+    if (auto text = layerText(key)) {
+        appendBasicInput(*text);
+    } else {
+        switch (key.keyId) {
+        case KeyId::clear:
+            setBasicInput(std::string());
+            runner_.setError(std::nullopt);
+            break;
+        case KeyId::del:
+            if (!basicInput().empty())
+                setBasicInput(removeLastCharacter(basicInput()));
+            runner_.setError(std::nullopt);
+            break;
+        case KeyId::program:
+            openPrograms();
+            break;
+        default:
+            if (key.input)
+                appendBasicInput(*key.input);
+            break;
+        }
     }
     publish(second_, false);
     publish(alpha_, false);
     return true;
 }
 
-void AppModel::basicArrow(std::string_view direction)
+void AppModel::basicArrow(Direction direction)
 {
+    ChangeBatch batch(*this);
     using Kind = TIBasicStatus::Kind;
-    Kind kind = basicStatus_.kind();
-    if (kind == Kind::waitingForInput && !basicStatus_.input().choices.empty()) {
-        auto count = static_cast<std::int64_t>(basicStatus_.input().choices.size());
+    Kind kind = basicStatus().kind();
+    if (kind == Kind::waitingForInput && !basicStatus().input().choices.empty()) {
+        auto count = static_cast<std::int64_t>(basicStatus().input().choices.size());
         std::int64_t current = 1;
-        if (auto typed = wholeInteger(basicInput_))
+        if (auto typed = wholeInteger(basicInput()))
             current = *typed;
         // Compared before stepping, so that no move can overflow.
-        if (direction == "up")
-            publish(basicInput_, std::to_string(current <= 1 ? 1 : current - 1));
-        else if (direction == "down")
-            publish(basicInput_, std::to_string(current >= count ? count : current + 1));
+        if (direction == Direction::up)
+            setBasicInput(std::to_string(current <= 1 ? 1 : current - 1));
+        else if (direction == Direction::down)
+            setBasicInput(std::to_string(current >= count ? count : current + 1));
         return;
     }
-    if (kind == Kind::running && basicMachine_) {
-        std::int64_t code = direction == "left"    ? 24
-                            : direction == "up"    ? 25
-                            : direction == "right" ? 26
-                            : direction == "down"  ? 34
-                                                   : 0;
-        basicMachine_->enqueueKey(code);
-    }
+    if (kind == Kind::running && runner_.machine())
+        runner_.machine()->enqueueKey(Keys::getKeyCode(direction));
 }
 
 void AppModel::appendBasicInput(std::string_view text)
 {
-    if (basicStatus_.kind() != TIBasicStatus::Kind::waitingForInput)
+    ChangeBatch batch(*this);
+    if (basicStatus().kind() != TIBasicStatus::Kind::waitingForInput)
         return;
-    if (basicInput_.size() + text.size() > maximumBasicInputBytes)
+    if (basicInput().size() + text.size() > maximumBasicInputBytes)
         return;
-    publish(basicInput_, basicInput_ + std::string(text));
-    publish(basicError_, std::nullopt);
+    setBasicInput(basicInput() + std::string(text));
+    runner_.setError(std::nullopt);
 }
 
 void AppModel::submitBasicInput(std::optional<std::string> text)
 {
+    ChangeBatch batch(*this);
     using Kind = TIBasicStatus::Kind;
-    Kind kind = basicStatus_.kind();
+    Kind kind = basicStatus().kind();
     if (kind == Kind::paused) {
         resumeProgram();
         return;
     }
     if (kind != Kind::waitingForInput)
         return;
-    if (basicMachine_) {
+    if (runner_.machine()) {
         try {
-            basicMachine_->submit(text ? *text : basicInput_);
+            runner_.machine()->submit(text ? *text : basicInput());
         } catch (const std::exception& e) {
-            publish(basicError_, std::optional<std::string>(e.what()));
+            runner_.setError(std::optional<std::string>(e.what()));
             synchronizeBasic();
             return;
         }
     }
-    publish(basicInput_, std::string());
-    publish(basicError_, std::nullopt);
+    setBasicInput(std::string());
+    runner_.setError(std::nullopt);
     synchronizeBasic();
     save();
     scheduleBasicExecution();

@@ -25,11 +25,8 @@ constexpr auto settleTime = 60ms;
 
 void press(AppModel& model, std::string_view title)
 {
-    for (const CalculatorKey& key : Keys::all())
-        if (key.title == title) {
-            model.press(key);
-            return;
-        }
+    if (const CalculatorKey* key = Keys::find(title))
+        model.press(*key);
 }
 
 Kind kind(const AppModel& model) { return model.basicStatus().kind(); }
@@ -119,10 +116,10 @@ SmokeReport::Results run(AppModel& model)
     results["rename_preserves_identity"] = findProgram(model, id) && findProgram(model, id)->name == "SQUARE";
 
     press(model, "PRGM");
-    model.arrow("up");
+    model.arrow(Direction::up);
     results["lcd_arrow_selection"] = model.selectedProgram() != id;
 
-    model.arrow("down");
+    model.arrow(Direction::down);
     press(model, "ENTER");
     waitFor(model, {Kind::waitingForInput});
     results["input_suspends_on_lcd"] = kind(model) == Kind::waitingForInput &&

@@ -13,11 +13,8 @@ namespace {
 // Presses the first key bearing the title; an unknown title presses nothing.
 void press(AppModel& model, std::string_view title)
 {
-    for (const CalculatorKey& key : Keys::all())
-        if (key.title == title) {
-            model.press(key);
-            return;
-        }
+    if (const CalculatorKey* key = Keys::find(title))
+        model.press(*key);
 }
 
 bool variableEquals(const AppModel& model, const std::string& name, double value)
@@ -28,13 +25,13 @@ bool variableEquals(const AppModel& model, const std::string& name, double value
 
 using PhysicalKey = KeyboardRouter::PhysicalKey;
 
-// A synthetic key-down: the physical key, whether Command is held and the text
+// A synthetic key-down: the physical key, whether Ctrl is held and the text
 // the key types.
-bool send(KeyboardRouter& router, PhysicalKey key, bool command, std::string characters)
+bool send(KeyboardRouter& router, PhysicalKey key, bool control, std::string characters)
 {
     KeyboardRouter::KeyStroke stroke;
     stroke.key = key;
-    stroke.command = command;
+    stroke.control = control;
     stroke.characters = std::move(characters);
     return router.handle(stroke);
 }
@@ -85,7 +82,7 @@ SmokeReport::Results run(AppModel& model)
     results["zoom"] = model.window().xMax < xMaxBefore;
 
     press(model, "TRACE");
-    model.arrow("right");
+    model.arrow(Direction::right);
     results["trace"] = model.trace() && model.traceX() != 0;
 
     press(model, "2nd");
@@ -93,10 +90,10 @@ SmokeReport::Results run(AppModel& model)
     results["table"] = model.page() == LCDPage::table;
 
     KeyboardRouter router(model);
-    router.setCommandHeld(true);
+    router.setControlHeld(true);
     results["command_reveals_shortcuts"] = model.shortcutsVisible();
 
-    router.setCommandHeld(false);
+    router.setControlHeld(false);
     results["command_release_hides_shortcuts"] = !model.shortcutsVisible();
 
     model.setExpression("");

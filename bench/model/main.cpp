@@ -65,6 +65,54 @@ void BM_ProgramSlice(benchmark::State& state)
 }
 BENCHMARK(BM_ProgramSlice)->Unit(benchmark::kMicrosecond);
 
+// How often the views hear of one ENTER ("1", "+", "1" typed first, untimed) and
+// of one program slice: the counters are the figures, the time is incidental.
+void BM_AnnouncementsPerEnter(benchmark::State& state)
+{
+    AppModel model(false);
+    int announcements = 0;
+    QObject::connect(&model, &AppModel::changed, [&] { ++announcements; });
+    const CalculatorKey& one = Keys::key("1");
+    const CalculatorKey& plus = Keys::key("+");
+    const CalculatorKey& enter = Keys::key("ENTER");
+    int heard = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        model.press(one);
+        model.press(plus);
+        model.press(one);
+        announcements = 0;
+        state.ResumeTiming();
+        model.press(enter);
+        heard += announcements;
+    }
+    state.counters["changed/ENTER"] = double(heard) / double(state.iterations());
+}
+BENCHMARK(BM_AnnouncementsPerEnter)->Iterations(100)->Unit(benchmark::kMicrosecond);
+
+void BM_AnnouncementsPerSlice(benchmark::State& state)
+{
+    AppModel model(false);
+    auto owned = std::make_unique<HeldScheduler>();
+    HeldScheduler* scheduler = owned.get();
+    model.setBasicScheduler(std::move(owned));
+    model.createProgram("SPIN", "0\xE2\x86\x92I\nWhile 1\nI+1\xE2\x86\x92I\nEnd");
+    model.runProgram(std::nullopt);
+    int announcements = 0;
+    QObject::connect(&model, &AppModel::changed, [&] { ++announcements; });
+    int heard = 0;
+    for (auto _ : state) {
+        announcements = 0;
+        auto slice = std::move(scheduler->slice);
+        scheduler->slice = nullptr;
+        slice();
+        heard += announcements;
+    }
+    state.counters["changed/slice"] = double(heard) / double(state.iterations());
+    model.stopProgram();
+}
+BENCHMARK(BM_AnnouncementsPerSlice)->Iterations(100)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char** argv)

@@ -182,16 +182,16 @@ TEST(Face, PadArrowsCallTheModel)
     DirectionPad pad(*model);
     pad.show();
     model->setPage(LCDPage::graph);
-    QTest::mouseClick(pad.arrowButton("right"), Qt::LeftButton);
+    QTest::mouseClick(pad.arrowButton(Direction::right), Qt::LeftButton);
     EXPECT_TRUE(model->trace());
     EXPECT_EQ(model->traceX(), 0.2);
-    QTest::mouseClick(pad.arrowButton("left"), Qt::LeftButton);
+    QTest::mouseClick(pad.arrowButton(Direction::left), Qt::LeftButton);
     EXPECT_EQ(model->traceX(), 0);
-    QTest::mouseClick(pad.arrowButton("down"), Qt::LeftButton);
+    QTest::mouseClick(pad.arrowButton(Direction::down), Qt::LeftButton);
     EXPECT_EQ(model->traceFunction(), 1);
-    QTest::mouseClick(pad.arrowButton("up"), Qt::LeftButton);
+    QTest::mouseClick(pad.arrowButton(Direction::up), Qt::LeftButton);
     EXPECT_EQ(model->traceFunction(), 0);
     model->setPage(LCDPage::mode);
-    QTest::mouseClick(pad.arrowButton("up"), Qt::LeftButton);
+    QTest::mouseClick(pad.arrowButton(Direction::up), Qt::LeftButton);
     EXPECT_EQ(model->angleMode(), AngleMode::degrees);
 }

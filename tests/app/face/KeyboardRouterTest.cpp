@@ -17,23 +17,24 @@ using namespace kx57::testing;
 
 using Stroke = KeyboardRouter::KeyStroke;
 using Key = KeyboardRouter::PhysicalKey;
-using Kind = KeyboardRouter::Action::Kind;
+using Action = KeyboardRouter::Action;
+using Kind = Action::Kind;
 
 namespace {
 
-Stroke typed(std::string characters, bool command = false)
+Stroke typed(std::string characters, bool control = false)
 {
     Stroke stroke;
-    stroke.command = command;
+    stroke.control = control;
     stroke.characters = std::move(characters);
     return stroke;
 }
 
-Stroke physical(Key key, bool command = false)
+Stroke physical(Key key, bool control = false)
 {
     Stroke stroke;
     stroke.key = key;
-    stroke.command = command;
+    stroke.control = control;
     return stroke;
 }
 
@@ -50,52 +51,52 @@ TEST_F(RouterTest, MappingTable)
 {
     struct Case {
         Stroke stroke;
-        KeyboardRouter::Action expected;
+        Action expected;
     };
-    const KeyboardRouter::Action pass{};
-    auto press = [](std::string title) { return KeyboardRouter::Action{Kind::press, std::move(title)}; };
-    auto arrow = [](std::string dir) { return KeyboardRouter::Action{Kind::arrow, std::move(dir)}; };
+    const Action pass{};
+    auto press = [](KeyId id) { return Action::pressing(Keys::key(id)); };
+    auto arrow = [](Direction direction) { return Action::moving(direction); };
     const Case cases[] = {
-        {physical(Key::returnKey), press("ENTER")},
-        {physical(Key::keypadEnter, true), press("ENTER")},
-        {physical(Key::backspace), press("DEL")},
-        {physical(Key::forwardDelete), press("DEL")},
-        {physical(Key::escape, true), press("CLEAR")},
-        {physical(Key::left), arrow("left")},
-        {physical(Key::right, true), arrow("right")},
-        {physical(Key::up), arrow("up")},
-        {physical(Key::down), arrow("down")},
-        {physical(Key::f2, true), press("2nd")},
+        {physical(Key::returnKey), press(KeyId::enter)},
+        {physical(Key::keypadEnter, true), press(KeyId::enter)},
+        {physical(Key::backspace), press(KeyId::del)},
+        {physical(Key::forwardDelete), press(KeyId::del)},
+        {physical(Key::escape, true), press(KeyId::clear)},
+        {physical(Key::left), arrow(Direction::left)},
+        {physical(Key::right, true), arrow(Direction::right)},
+        {physical(Key::up), arrow(Direction::up)},
+        {physical(Key::down), arrow(Direction::down)},
+        {physical(Key::f2, true), press(KeyId::second)},
         {physical(Key::f2), pass},
-        {physical(Key::f3, true), press("ZOOM")},
-        {physical(Key::f4, true), press("x²")},
-        {physical(Key::f5, true), press("SIN")},
-        {physical(Key::f6, true), press("ON")},
-        {typed("7"), press("7")},
-        {typed("-"), press("−")}, // subtraction, never negation
-        {typed("*"), press("×")},
-        {typed("/"), press("÷")},
-        {typed("^"), press("^")},
-        {typed(","), press(",")},
-        {typed("x"), press("X,T,θ,n")},
-        {typed("X"), press("X,T,θ,n")},
-        {typed("="), press("ENTER")},
-        {typed("a"), {Kind::insert, "A"}},
-        {typed("ж"), {Kind::insert, "Ж"}},
-        {typed("λ"), {Kind::insert, "Λ"}},
+        {physical(Key::f3, true), press(KeyId::zoom)},
+        {physical(Key::f4, true), press(KeyId::square)},
+        {physical(Key::f5, true), press(KeyId::sin)},
+        {physical(Key::f6, true), press(KeyId::on)},
+        {typed("7"), press(KeyId::seven)},
+        {typed("-"), press(KeyId::subtract)}, // subtraction, never negation
+        {typed("*"), press(KeyId::multiply)},
+        {typed("/"), press(KeyId::divide)},
+        {typed("^"), press(KeyId::power)},
+        {typed(","), press(KeyId::comma)},
+        {typed("x"), press(KeyId::variable)},
+        {typed("X"), press(KeyId::variable)},
+        {typed("="), press(KeyId::enter)},
+        {typed("a"), Action::inserting("A")},
+        {typed("ж"), Action::inserting("Ж")},
+        {typed("λ"), Action::inserting("Λ")},
         // θ is the calculator's own small letter; its capital would be another name.
-        {typed("θ"), {Kind::insert, "θ"}},
-        {typed("Θ"), {Kind::insert, "θ"}},
+        {typed("θ"), Action::inserting("θ")},
+        {typed("Θ"), Action::inserting("θ")},
         {typed("ab"), pass}, // a whole word committed at once
         {typed(" "), pass},
         {typed("!"), pass},
         {typed(""), pass},
-        {typed("y", true), press("Y=")},
-        {typed("c", true), press("COS")},
-        {typed("b", true), press("(−)")},
-        {typed("-", true), press("−")},
-        {typed("*", true), press("×")},
-        {typed("7", true), press("7")},
+        {typed("y", true), press(KeyId::yEquals)},
+        {typed("c", true), press(KeyId::cos)},
+        {typed("b", true), press(KeyId::negate)},
+        {typed("-", true), press(KeyId::subtract)},
+        {typed("*", true), press(KeyId::multiply)},
+        {typed("7", true), press(KeyId::seven)},
         {typed("f", true), pass},
         {typed("k", true), pass},
         {typed("q", true), pass},
@@ -105,15 +106,15 @@ TEST_F(RouterTest, MappingTable)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(router.route(c.stroke), c.expected)
-            << "chars '" << c.stroke.characters << "' key " << int(c.stroke.key) << " command " << c.stroke.command;
+            << "chars '" << c.stroke.characters << "' key " << int(c.stroke.key) << " control " << c.stroke.control;
     }
 
-    Stroke withOption = typed("7");
-    withOption.option = true;
-    EXPECT_EQ(router.route(withOption), pass);
-    Stroke withControl = physical(Key::left);
-    withControl.control = true;
-    EXPECT_EQ(router.route(withControl), pass);
+    Stroke withAlt = typed("7");
+    withAlt.alt = true;
+    EXPECT_EQ(router.route(withAlt), pass);
+    Stroke withMeta = physical(Key::left);
+    withMeta.meta = true;
+    EXPECT_EQ(router.route(withMeta), pass);
 }
 
 TEST_F(RouterTest, KeysReachTheModelThroughItsLayers)
@@ -160,11 +161,11 @@ TEST_F(RouterTest, KeysReachTheModelThroughItsLayers)
     EXPECT_TRUE(model->second());
 }
 
-TEST_F(RouterTest, CommandRevealsBadgesAndModifierEventsPass)
+TEST_F(RouterTest, ControlRevealsBadgesAndModifierEventsPass)
 {
-    router.setCommandHeld(true);
+    router.setControlHeld(true);
     EXPECT_TRUE(model->shortcutsVisible());
-    router.setCommandHeld(false);
+    router.setControlHeld(false);
     EXPECT_FALSE(model->shortcutsVisible());
 
     QWidget window;
@@ -181,14 +182,14 @@ TEST_F(RouterTest, QtKeyEventsBecomeStrokes)
 {
     const Stroke f2 = Stroke::from(QKeyEvent(QEvent::KeyPress, Qt::Key_F2, Qt::ControlModifier));
     EXPECT_EQ(f2.key, Key::f2);
-    EXPECT_TRUE(f2.command);
+    EXPECT_TRUE(f2.control);
     // Ctrl+Y types a control code; the key names the letter.
     const Stroke y = Stroke::from(QKeyEvent(QEvent::KeyPress, Qt::Key_Y, Qt::ControlModifier, QStringLiteral("\x19")));
     EXPECT_EQ(y.characters, "y");
     const Stroke caret = Stroke::from(QKeyEvent(QEvent::KeyPress, Qt::Key_6, Qt::NoModifier, QStringLiteral("^")));
     EXPECT_EQ(caret.characters, "^");
     const Stroke alt = Stroke::from(QKeyEvent(QEvent::KeyPress, Qt::Key_Left, Qt::AltModifier));
-    EXPECT_TRUE(alt.option);
+    EXPECT_TRUE(alt.alt);
     EXPECT_EQ(alt.key, Key::left);
     const Stroke ret = Stroke::from(QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")));
     EXPECT_EQ(ret.key, Key::returnKey);
@@ -199,7 +200,7 @@ TEST_F(RouterTest, QtKeyEventsBecomeStrokes)
                                          QStringLiteral("\x1a"))));
 }
 
-TEST_F(RouterTest, EditableFocusKeepsKeysButCommandF6StopsAProgram)
+TEST_F(RouterTest, EditableFocusKeepsKeysButControlF6StopsAProgram)
 {
     QWidget window;
     auto* field = new QLineEdit(&window);
@@ -292,5 +293,5 @@ TEST_F(RouterTest, AGoneModelMakesEveryHandlerIdle)
 {
     model.reset();
     EXPECT_FALSE(router.handle(typed("7")));
-    router.setCommandHeld(true);
+    router.setControlHeld(true);
 }

@@ -145,17 +145,20 @@ TEST_F(Calculator, HistoryRecallWithArrows)
     type("2");
     type("3");
     model.setExpression("");
-    const char* walk[][2] = {{"up", "3"}, {"up", "2"}, {"up", "1"}, {"up", "1"},
-                             {"down", "2"}, {"down", "3"}, {"down", ""}, {"down", ""}};
-    for (auto& step : walk) {
-        model.arrow(step[0]);
-        EXPECT_EQ(model.expression(), step[1]) << step[0];
+    const struct {
+        Direction direction;
+        const char* expression;
+    } walk[] = {{Direction::up, "3"},   {Direction::up, "2"},   {Direction::up, "1"},   {Direction::up, "1"},
+                {Direction::down, "2"}, {Direction::down, "3"}, {Direction::down, ""}, {Direction::down, ""}};
+    for (const auto& step : walk) {
+        model.arrow(step.direction);
+        EXPECT_EQ(model.expression(), step.expression) << rawValue(step.direction);
     }
     // Typing after a recall appends to the recalled text and ends browsing.
-    model.arrow("up");
+    model.arrow(Direction::up);
     model.insert("0");
     EXPECT_EQ(model.expression(), "30");
-    model.arrow("down");
+    model.arrow(Direction::down);
     EXPECT_EQ(model.expression(), "30");
 }
 
@@ -165,7 +168,7 @@ TEST_F(Calculator, RecallRefusesALineTheWorkspaceCouldNotStore)
     snap.history = {HistoryEntry("1", "1"), HistoryEntry(std::string(5000, '1'), "1")};
     WorkspaceStore::save(snap, folder.workspace());
     AppModel loaded(true, folder.path());
-    loaded.arrow("up");
+    loaded.arrow(Direction::up);
     EXPECT_EQ(loaded.expression(), "");
     loaded.press(Keys::key("2nd"));
     loaded.press(Keys::key("ENTER"));
@@ -176,21 +179,21 @@ TEST_F(Calculator, RecallRefusesALineTheWorkspaceCouldNotStore)
 TEST_F(Calculator, TraceMovesAndClampsOnTheGraphPage)
 {
     model.setPage(LCDPage::graph);
-    model.arrow("right");
+    model.arrow(Direction::right);
     EXPECT_EQ(model.traceX(), 0.2);
     EXPECT_TRUE(model.trace());
     model.setTraceX(9.9);
-    model.arrow("right");
+    model.arrow(Direction::right);
     EXPECT_EQ(model.traceX(), 10.0);
     model.setTraceX(-9.9);
-    model.arrow("left");
+    model.arrow(Direction::left);
     EXPECT_EQ(model.traceX(), -10.0);
-    model.arrow("down");
+    model.arrow(Direction::down);
     EXPECT_EQ(model.traceFunction(), 1);
-    model.arrow("down");
+    model.arrow(Direction::down);
     EXPECT_EQ(model.traceFunction(), 1);
-    model.arrow("up");
-    model.arrow("up");
+    model.arrow(Direction::up);
+    model.arrow(Direction::up);
     EXPECT_EQ(model.traceFunction(), 0);
     EXPECT_EQ(model.savedAt(), std::nullopt);
 }
@@ -198,24 +201,24 @@ TEST_F(Calculator, TraceMovesAndClampsOnTheGraphPage)
 TEST_F(Calculator, ArrowsOnTheModeAndProgramPages)
 {
     model.setPage(LCDPage::mode);
-    model.arrow("left");
+    model.arrow(Direction::left);
     EXPECT_EQ(model.angleMode(), AngleMode::degrees);
     EXPECT_TRUE(model.savedAt().has_value());
-    model.arrow("up");
+    model.arrow(Direction::up);
     EXPECT_EQ(model.angleMode(), AngleMode::radians);
 
     model.setPage(LCDPage::programs);
     const auto& programs = model.programs();
-    model.arrow("up");
+    model.arrow(Direction::up);
     EXPECT_EQ(model.selectedProgram(), programs[0].id);
-    model.arrow("down");
-    model.arrow("down");
-    model.arrow("down");
+    model.arrow(Direction::down);
+    model.arrow(Direction::down);
+    model.arrow(Direction::down);
     EXPECT_EQ(model.selectedProgram(), programs[2].id);
-    model.arrow("left");
+    model.arrow(Direction::left);
     EXPECT_EQ(model.selectedProgram(), programs[2].id);
     model.setSelectedProgram(std::nullopt);
-    model.arrow("down");
+    model.arrow(Direction::down);
     EXPECT_EQ(model.selectedProgram(), programs[1].id);
 }
 

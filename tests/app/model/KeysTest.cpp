@@ -1,3 +1,4 @@
+#include "app/model/EntryText.h"
 #include "app/model/Keys.h"
 #include "app/model/LCDPage.h"
 #include "app/model/StudioTab.h"
@@ -116,6 +117,57 @@ TEST(Keys, EveryKeyExactly)
         EXPECT_EQ(key.alternate, row.alternate ? std::optional<std::string>(row.alternate) : std::nullopt);
         EXPECT_EQ(key.shortcut, row.shortcut);
     }
+}
+
+TEST(Keys, GetKeyCodesOfEveryKey)
+{
+    // In the order of all(): the graph row, the editing keys, then rows of the main grid.
+    const std::int64_t codes[] = {
+        11, 12, 13, 14, 15, 21, 22, 23, 31, 32, 33,   //
+        41, 42, 43, 44, 45, 51, 52, 53, 54, 55,       //
+        61, 62, 63, 64, 65, 71, 72, 73, 74, 75,       //
+        81, 82, 83, 84, 85, 91, 92, 93, 94, 95,       //
+        101, 102, 103, 104, 105,
+    };
+    ASSERT_EQ(std::size(codes), Keys::all().size());
+    for (std::size_t i = 0; i < std::size(codes); ++i)
+        EXPECT_EQ(Keys::all()[i].getKeyCode, codes[i]) << Keys::all()[i].title;
+    // The arrows, which are no keys of the table.
+    EXPECT_EQ(Keys::getKeyCode(Direction::left), 24);
+    EXPECT_EQ(Keys::getKeyCode(Direction::up), 25);
+    EXPECT_EQ(Keys::getKeyCode(Direction::right), 26);
+    EXPECT_EQ(Keys::getKeyCode(Direction::down), 34);
+}
+
+TEST(Keys, IdentitiesFollowTheTableOrder)
+{
+    ASSERT_EQ(keyCount, Keys::all().size());
+    for (std::size_t i = 0; i < Keys::all().size(); ++i) {
+        const CalculatorKey& key = Keys::all()[i];
+        EXPECT_EQ(keyIndex(key.keyId), i) << key.title;
+        EXPECT_EQ(&Keys::key(key.keyId), &key) << key.title;
+        EXPECT_EQ(Keys::find(key.title), &key) << key.title;
+    }
+    EXPECT_EQ(Keys::key(KeyId::negate).title, "(\xE2\x88\x92)");
+    EXPECT_EQ(Keys::key(KeyId::subtract).title, "\xE2\x88\x92");
+}
+
+TEST(Keys, OnlyTheDigitKeysReadAsNumbers)
+{
+    for (const auto& key : Keys::all()) {
+        const bool isDigit = key.title.size() == 1 && key.title[0] >= '0' && key.title[0] <= '9';
+        const auto expected = isDigit ? std::optional<std::int64_t>(key.title[0] - '0') : std::nullopt;
+        EXPECT_EQ(wholeInteger(key.title), expected) << key.title;
+        EXPECT_EQ(digit(key.keyId), expected) << key.title;
+    }
+}
+
+TEST(Keys, AlphaInputIsTheLabelWithSpaceAsABlank)
+{
+    for (const auto& key : Keys::all())
+        EXPECT_EQ(key.alphaInput, key.alpha == "SPACE" ? " " : key.alpha) << key.title;
+    EXPECT_EQ(Keys::key(KeyId::zero).alphaInput, " ");
+    EXPECT_EQ(Keys::key(KeyId::add).alphaInput, "\"");
 }
 
 TEST(Keys, LookupByTitle)

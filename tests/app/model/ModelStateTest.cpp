@@ -303,6 +303,93 @@ TEST(ModelSignals, EveryAssignmentAnnouncesAfterStoring)
     EXPECT_EQ(studio.count(), 2);
 }
 
+// One operation that stores many fields reaches the views once, when all are
+// stored; the own signals of what it stored follow that one change.
+TEST(ModelSignals, EachOperationIsOneChangeFollowedByItsOwnSignals)
+{
+    TempFolder folder;
+    AppModel model(true, folder.path());
+    auto slices = std::make_shared<ManualScheduler::State>();
+    model.setBasicScheduler(std::make_unique<ManualScheduler>(slices));
+    auto cells = std::make_shared<FakeRunner::State>();
+    cells->outcomes.push_back(CellRunOutcome{resultWith("hi", {{"Q", 4}}), {}});
+    model.setCellRunner(std::make_unique<FakeRunner>(cells));
+
+    std::vector<std::string> heard;
+    std::vector<std::string> seenAtChange;
+    QObject::connect(&model, &AppModel::changed, [&] {
+        heard.push_back("changed");
+        seenAtChange.push_back(model.expression() + "|" + model.answer() + "|" + std::to_string(model.history().size()));
+    });
+    QObject::connect(&model, &AppModel::studioVisibleChanged, [&] { heard.push_back("studioVisible"); });
+    QObject::connect(&model, &AppModel::selectedCellChanged, [&] { heard.push_back("selectedCell"); });
+    QObject::connect(&model, &AppModel::basicStatusChanged, [&] { heard.push_back("basicStatus"); });
+    QObject::connect(&model, &AppModel::windowChanged, [&] { heard.push_back("window"); });
+
+    const Uuid cell = model.cells().front().id;
+    struct Case {
+        const char* name;
+        std::function<void()> operation;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {"ENTER", [&] { pressAll(model, {"ENTER"}); }, {"changed"}},
+        {"ZOOM", [&] { pressAll(model, {"ZOOM"}); }, {"changed", "window"}},
+        {"add a cell", [&] { model.addCell(); }, {"changed", "selectedCell"}},
+        {"run a cell", [&] { model.runCell(cell); }, {"changed"}},
+        {"its result", [&] { ASSERT_TRUE(waitFor([&] { return !model.runningCell(); })); }, {"changed"}},
+        {"run a program", [&] { model.createProgram("SPIN", "While 1\nEnd"); model.runProgram(); },
+         {"changed", "studioVisible", "changed", "studioVisible", "basicStatus"}},
+        {"a slice", [&] { auto slice = slices->slice; slice(); }, {"changed", "basicStatus"}},
+        {"stop it", [&] { pressAll(model, {"ON"}); }, {"changed", "basicStatus"}},
+    };
+
+    pressAll(model, {"1", "+", "1"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        heard.clear();
+        seenAtChange.clear();
+        c.operation();
+        EXPECT_EQ(heard, c.expected);
+        if (std::string(c.name) == "ENTER") {
+            EXPECT_EQ(seenAtChange, (std::vector<std::string>{"|2|1"})) << "announced once everything is stored";
+        }
+    }
+    EXPECT_EQ(model.variables().at("Q"), 4);
+    EXPECT_EQ(model.cells().front().output, "hi");
+    EXPECT_EQ(model.basicStatus().kind(), TIBasicStatus::Kind::stopped);
+}
+
+// A file panel runs its own event loop: what happens meanwhile (a program's
+// slices, a cell's result) reaches the views at once, not when the panel closes.
+TEST(ModelSignals, NothingIsHeldBackWhileAFilePanelIsOpen)
+{
+    AppModel model(false);
+    auto owned = std::make_unique<ScriptedPanels>();
+    ScriptedPanels* panels = owned.get();
+    model.setFilePanels(std::move(owned));
+    int changes = 0;
+    QObject::connect(&model, &AppModel::changed, [&] { ++changes; });
+
+    const std::vector<std::pair<const char*, std::function<void()>>> panelOperations{
+        {"import a notebook", [&] { model.importNotebook(); }},
+        {"export the notebook", [&] { model.exportNotebook(); }},
+        {"import a program", [&] { model.importProgram(); }},
+        {"export a program", [&] { model.exportProgram(); }},
+    };
+    for (const auto& [name, operation] : panelOperations) {
+        SCOPED_TRACE(name);
+        int heardMeanwhile = -1;
+        panels->answers.push_back({std::nullopt, [&] {
+                                       const int before = changes;
+                                       model.setStatX("7");
+                                       heardMeanwhile = changes - before;
+                                   }});
+        operation();
+        EXPECT_EQ(heardMeanwhile, 1);
+    }
+}
+
 TEST(ModelEdits, GraphFunctionsStayWithinWhatTheWorkspaceStores)
 {
     TempFolder folder;

@@ -215,7 +215,7 @@ TEST_F(Runner, RefusalsWhileSomethingElseRuns)
 
     // Keys other than ENTER and ON do nothing while paused; ENTER continues.
     model.press(Keys::key("7"));
-    model.arrow("up");
+    model.arrow(Direction::up);
     model.insert("5");
     EXPECT_EQ(kind(), TIBasicStatus::Kind::paused);
     EXPECT_EQ(model.expression(), "");
@@ -257,20 +257,27 @@ TEST_F(Runner, SelectionRules)
 TEST_F(Runner, RunningProgramsReadKeysAsCodes)
 {
     struct Case {
-        const char* key; // or an arrow direction
-        bool arrow;
+        const char* key; // nullptr: the arrow
+        Direction arrow;
         double code;
     };
-    const Case cases[] = {{"7", false, 72},     {"2nd", false, 21}, {"ALPHA", false, 31}, {"ENTER", false, 105},
-                          {"Y=", false, 11},    {"STAT", false, 33}, {"up", true, 25},    {"left", true, 24},
-                          {"down", true, 34},   {"right", true, 26}};
+    const Case cases[] = {{"7", {}, 72},
+                          {"2nd", {}, 21},
+                          {"ALPHA", {}, 31},
+                          {"ENTER", {}, 105},
+                          {"Y=", {}, 11},
+                          {"STAT", {}, 33},
+                          {nullptr, Direction::up, 25},
+                          {nullptr, Direction::left, 24},
+                          {nullptr, Direction::down, 34},
+                          {nullptr, Direction::right, 26}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.key);
+        SCOPED_TRACE(c.key ? c.key : rawValue(c.arrow).data());
         run("KEY" + std::to_string(int(c.code)), "0\xE2\x86\x92K\nRepeat K\ngetKey\xE2\x86\x92K\nEnd");
         step(3);
         ASSERT_EQ(kind(), TIBasicStatus::Kind::running);
-        if (c.arrow)
-            model.arrow(c.key);
+        if (!c.key)
+            model.arrow(c.arrow);
         else
             model.press(Keys::key(c.key));
         EXPECT_FALSE(model.second());
@@ -283,20 +290,20 @@ TEST_F(Runner, RunningProgramsReadKeysAsCodes)
 
 TEST_F(Runner, KeyCodeTable)
 {
-    EXPECT_EQ(AppModel::basicKeyCode("Y="), 11);
-    EXPECT_EQ(AppModel::basicKeyCode("GRAPH"), 15);
-    EXPECT_EQ(AppModel::basicKeyCode("MODE"), 22);
-    EXPECT_EQ(AppModel::basicKeyCode("DEL"), 23);
-    EXPECT_EQ(AppModel::basicKeyCode("X,T,\xCE\xB8,n"), 32);
-    EXPECT_EQ(AppModel::basicKeyCode("MATH"), 41);
-    EXPECT_EQ(AppModel::basicKeyCode("CLEAR"), 45);
-    EXPECT_EQ(AppModel::basicKeyCode("\xC3\xB7"), 65);
-    EXPECT_EQ(AppModel::basicKeyCode("\xE2\x88\x92"), 85);
-    EXPECT_EQ(AppModel::basicKeyCode("STO\xE2\x86\x92"), 91);
-    EXPECT_EQ(AppModel::basicKeyCode("ON"), 101);
-    EXPECT_EQ(AppModel::basicKeyCode(negate), 104);
-    EXPECT_EQ(AppModel::basicKeyCode("ENTER"), 105);
-    EXPECT_EQ(AppModel::basicKeyCode("enter"), 0);
+    EXPECT_EQ(Keys::key("Y=").getKeyCode, 11);
+    EXPECT_EQ(Keys::key("GRAPH").getKeyCode, 15);
+    EXPECT_EQ(Keys::key("MODE").getKeyCode, 22);
+    EXPECT_EQ(Keys::key("DEL").getKeyCode, 23);
+    EXPECT_EQ(Keys::key("X,T,\xCE\xB8,n").getKeyCode, 32);
+    EXPECT_EQ(Keys::key("MATH").getKeyCode, 41);
+    EXPECT_EQ(Keys::key("CLEAR").getKeyCode, 45);
+    EXPECT_EQ(Keys::key("\xC3\xB7").getKeyCode, 65);
+    EXPECT_EQ(Keys::key("\xE2\x88\x92").getKeyCode, 85);
+    EXPECT_EQ(Keys::key("STO\xE2\x86\x92").getKeyCode, 91);
+    EXPECT_EQ(Keys::key("ON").getKeyCode, 101);
+    EXPECT_EQ(Keys::key(negate).getKeyCode, 104);
+    EXPECT_EQ(Keys::key("ENTER").getKeyCode, 105);
+    EXPECT_EQ(Keys::find("enter"), nullptr); // a title outside the table names no key, so no code
 }
 
 const char* menuProgram = "Menu(\"PICK\",\"ONE\",A,\"TWO\",B)\nLbl A\n1\xE2\x86\x92R\nStop\nLbl B\n2\xE2\x86\x92R";
@@ -331,10 +338,10 @@ TEST_F(Runner, ARejectedMenuAnswerIsCorrectedByKeys)
     model.press(Keys::key("DEL"));
     EXPECT_EQ(model.basicError(), std::nullopt);
     EXPECT_EQ(model.basicInput(), "");
-    model.arrow("down");
+    model.arrow(Direction::down);
     EXPECT_EQ(model.basicInput(), "2");
-    model.arrow("up");
-    model.arrow("up");
+    model.arrow(Direction::up);
+    model.arrow(Direction::up);
     EXPECT_EQ(model.basicInput(), "1");
     model.press(Keys::key("ENTER"));
     EXPECT_NE(model.savedAt(), saved);
@@ -347,21 +354,21 @@ TEST_F(Runner, MenuArrowsStayWithinTheChoices)
 {
     run("MENU3", "Menu(\"M\",\"A\",A,\"B\",B,\"C\",C)\nLbl A\nLbl B\nLbl C");
     step();
-    model.arrow("up");
+    model.arrow(Direction::up);
     EXPECT_EQ(model.basicInput(), "1");
     model.setBasicInput("");
-    model.arrow("down");
+    model.arrow(Direction::down);
     EXPECT_EQ(model.basicInput(), "2");
     model.setBasicInput("3");
-    model.arrow("down");
+    model.arrow(Direction::down);
     EXPECT_EQ(model.basicInput(), "3");
     model.setBasicInput("-9223372036854775808");
-    model.arrow("up");
+    model.arrow(Direction::up);
     EXPECT_EQ(model.basicInput(), "1");
     model.setBasicInput("9223372036854775807");
-    model.arrow("down");
+    model.arrow(Direction::down);
     EXPECT_EQ(model.basicInput(), "3");
-    model.arrow("left");
+    model.arrow(Direction::left);
     EXPECT_EQ(model.basicInput(), "3");
     model.stopProgram();
 }

@@ -1,0 +1,69 @@
+#include "app/model/Persistence.h"
+
+#include "base/Files.h"
+#include "base/Uuid.h"
+#include "core/workspace/WorkspaceStore.h"
+
+#include <exception>
+#include <string_view>
+#include <system_error>
+
+namespace kx57 {
+
+namespace {
+
+constexpr std::string_view unreadableCopied =
+    "The saved workspace could not be read. A fresh workspace is open. The original was preserved at ";
+constexpr std::string_view unreadableBlocked =
+    "The saved workspace could not be read. Automatic saving is disabled to preserve your original file.";
+constexpr std::string_view noDataFolder =
+    "No folder for application data was found. Automatic saving is disabled.";
+
+} // namespace
+
+Persistence::Persistence(Publisher& out, bool persist, const std::filesystem::path& dataFolder)
+    : out_(out), enabled_(persist)
+{
+    if (!dataFolder.empty())
+        workspacePath_ = dataFolder / "KX57" / "workspace.json";
+}
+
+std::optional<WorkspaceSnapshot> Persistence::load(std::optional<std::string>& notice)
+{
+    if (!enabled_)
+        return std::nullopt;
+    if (workspacePath_.empty()) {
+        blocked_ = true;
+        notice = std::string(noDataFolder);
+        return std::nullopt;
+    }
+    // What a save killed midway left behind; the file itself is old or new.
+    Files::removeStaleTemporaries(workspacePath_);
+    std::error_code ec;
+    if (!std::filesystem::exists(workspacePath_, ec))
+        return std::nullopt;
+    try {
+        return WorkspaceStore::load(workspacePath_);
+    } catch (const std::exception&) {
+        auto copy = workspacePath_.parent_path() / ("workspace-unreadable-" + Uuid::random().string() + ".json");
+        std::error_code copyError;
+        if (std::filesystem::copy_file(workspacePath_, copy, copyError) && !copyError) {
+            notice = std::string(unreadableCopied) + copy.string() + ".";
+        } else {
+            // A copy cut short (a full disk) preserves nothing; the original stays.
+            if (copyError != std::errc::file_exists)
+                std::filesystem::remove(copy, ec);
+            blocked_ = true;
+            notice = std::string(unreadableBlocked);
+        }
+        return std::nullopt;
+    }
+}
+
+void Persistence::write(const WorkspaceSnapshot& snapshot)
+{
+    WorkspaceStore::save(snapshot, workspacePath_);
+    out_.publish(savedAt_, Date::now());
+}
+
+} // namespace kx57
