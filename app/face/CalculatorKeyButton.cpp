@@ -192,12 +192,11 @@ void CalculatorKeyButton::drawSiblingsAhead()
     const int threads = std::min(aheadThreads, QThread::idealThreadCount() - 1);
     if (threads < 1)
         return; // one processor: the first paint draws them as fast
-    std::vector<CalculatorKeyButton*> keys;
+    std::vector<CalculatorKeyButton*> keys{this};
     if (QWidget* parent = parentWidget()) {
-        const QList<CalculatorKeyButton*> siblings = parent->findChildren<CalculatorKeyButton*>(Qt::FindDirectChildrenOnly);
+        const auto siblings = parent->findChildren<CalculatorKeyButton*>(Qt::FindDirectChildrenOnly);
         keys.assign(siblings.begin(), siblings.end());
-    } else
-        keys = {this};
+    }
     std::erase_if(keys, [](const CalculatorKeyButton* key) {
         return key->ahead_ || key->cache_.drawn() > 0 || key->size().isEmpty();
     });

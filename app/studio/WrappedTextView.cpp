@@ -185,7 +185,8 @@ void fontFigures(const QFont& font, const QString& text, Measures& m)
     constexpr float unmeasured = -1;
     const auto control = [](char16_t c) { return c < 32 || c == 127; };
     const QString key = font.key();
-    auto kept = std::find_if(fonts.begin(), fonts.end(), [&key](const Measures& known) { return known.fontKey == key; });
+    auto kept =
+        std::find_if(fonts.begin(), fonts.end(), [&key](const Measures& known) { return known.fontKey == key; });
     if (kept == fonts.end()) {
         Measures& fresh = fonts.emplace_front();
         fresh.fontKey = key;
