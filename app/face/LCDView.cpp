@@ -350,12 +350,8 @@ void LCDView::paintEvent(QPaintEvent*)
         screen.fillRect(QRectF(0, 0, w, h), Palette::lcd());
         screen.setRenderHint(QPainter::Antialiasing, false);
         screen.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.025f), 0.5));
-        // One call for the grain: each line drawn alone costs the painter a
-        // round of its fill threads.
-        QList<QLineF> grain;
         for (double x = 0; x < w; x += 3)
-            grain.append(QLineF(QPointF(x, 0), QPointF(x, h)));
-        screen.drawLines(grain);
+            screen.drawLine(QPointF(x, 0), QPointF(x, h));
     });
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.scale(scale_, scale_);
