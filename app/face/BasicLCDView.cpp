@@ -3,6 +3,7 @@
 #include "app/model/AppModel.h"
 #include "app/style/Fonts.h"
 #include "app/style/Palette.h"
+#include "app/style/Styling.h"
 #include "base/Unicode.h"
 
 #include <QPainter>
@@ -12,18 +13,28 @@ namespace kx57 {
 BasicLCDView::BasicLCDView(AppModel& model, QWidget* parent) : QWidget(parent), model_(&model)
 {
     setAccessibleName(QStringLiteral("TI-BASIC screen"));
-    auto refresh = [this] {
-        if (!model_)
-            return;
+    follow();
+    connect(&model, &AppModel::changed, this, &BasicLCDView::follow);
+}
+
+void BasicLCDView::follow()
+{
+    if (!model_)
+        return;
+    Look now{model_->basicScreen(), model_->basicInputRow(), {}};
+    if (now.inputRow)
+        now.input = model_->basicInput();
+    const bool screenChanged = !shown_ || shown_->screen != now.screen;
+    if (!Styling::remember(shown_, std::optional<Look>(std::move(now))))
+        return;
+    if (screenChanged) {
         QString joined;
-        const auto& screen = model_->basicScreen();
+        const auto& screen = shown_->screen;
         for (std::size_t i = 0; i < screen.size(); ++i)
             joined += (i ? QStringLiteral("\n") : QString()) + QString::fromStdString(screen[i]);
         setAccessibleDescription(joined);
-        update();
-    };
-    refresh();
-    connect(&model, &AppModel::changed, this, refresh);
+    }
+    update();
 }
 
 void BasicLCDView::setScale(qreal scale)

@@ -3,7 +3,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace kx57 {
 
@@ -31,8 +34,18 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The screen's rows, and the answer typed on the input row.
+    struct Look {
+        std::vector<std::string> screen;
+        std::optional<std::int64_t> inputRow;
+        std::string input;
+        friend bool operator==(const Look&, const Look&) = default;
+    };
+    void follow();
+
     QPointer<AppModel> model_;
     qreal scale_ = 1;
+    std::optional<Look> shown_;
 };
 
 } // namespace kx57

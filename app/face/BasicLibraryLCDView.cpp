@@ -3,6 +3,7 @@
 #include "app/model/AppModel.h"
 #include "app/style/Fonts.h"
 #include "app/style/Palette.h"
+#include "app/style/Styling.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,7 +14,21 @@ namespace kx57 {
 
 BasicLibraryLCDView::BasicLibraryLCDView(AppModel& model, QWidget* parent) : QWidget(parent), model_(&model)
 {
-    connect(&model, &AppModel::changed, this, qOverload<>(&QWidget::update));
+    follow();
+    connect(&model, &AppModel::changed, this, &BasicLibraryLCDView::follow);
+}
+
+void BasicLibraryLCDView::follow()
+{
+    if (!model_)
+        return;
+    Look now;
+    now.names.reserve(model_->programs().size());
+    for (const TIBasicProgram& program : model_->programs())
+        now.names.emplace_back(program.id, program.name);
+    now.selected = model_->selectedProgram();
+    if (Styling::remember(shown_, std::optional<Look>(std::move(now))))
+        update();
 }
 
 void BasicLibraryLCDView::setScale(qreal scale)

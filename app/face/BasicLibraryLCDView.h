@@ -7,6 +7,8 @@
 #include <QWidget>
 
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -38,8 +40,17 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    // The programs' names in order, and the selection.
+    struct Look {
+        std::vector<std::pair<Uuid, std::string>> names;
+        std::optional<Uuid> selected;
+        friend bool operator==(const Look&, const Look&) = default;
+    };
+    void follow();
+
     QPointer<AppModel> model_;
     qreal scale_ = 1;
+    std::optional<Look> shown_;
 };
 
 } // namespace kx57

@@ -6,6 +6,7 @@
 #include "app/model/AppModel.h"
 #include "app/style/Fonts.h"
 #include "app/style/Palette.h"
+#include "app/style/Styling.h"
 #include "app/style/Symbols.h"
 #include "core/engine/NumberFormatter57.h"
 
@@ -64,16 +65,63 @@ LCDView::LCDView(AppModel& model, QWidget* parent) : QWidget(parent), model_(&mo
     plot_ = new PlotCanvas(model, true, this);
     library_ = new BasicLibraryLCDView(model, this);
     program_ = new BasicLCDView(model, this);
-    LCDPage shownPage = model.page();
-    connect(&model, &AppModel::changed, this, [this, shownPage]() mutable {
-        if (model_ && model_->page() != shownPage) {
-            shownPage = model_->page();
-            scroll_ = 0;
-        }
-        sync();
-        update();
-    });
+    shown_ = look();
+    connect(&model, &AppModel::changed, this, &LCDView::follow);
     sync();
+}
+
+LCDView::Look LCDView::look() const
+{
+    Look look;
+    if (!model_)
+        return look;
+    const AppModel& model = *model_;
+    look.poweredOn = model.poweredOn();
+    look.page = model.page();
+    look.angleMode = model.angleMode();
+    look.second = model.second();
+    look.alpha = model.alpha();
+    look.paused = look.page == LCDPage::program && model.basicStatus().kind() == TIBasicStatus::Kind::paused;
+    const auto& functions = model.functions();
+    switch (look.page) {
+    case LCDPage::home: {
+        const auto& history = model.history();
+        for (std::size_t i = history.size() >= 2 ? history.size() - 2 : 0; i < history.size(); ++i)
+            look.recent.emplace_back(history[i].expression, history[i].result);
+        look.expression = model.expression();
+        look.error = model.error();
+        break;
+    }
+    case LCDPage::functions:
+        for (std::size_t i = 0; i < std::min<std::size_t>(5, functions.size()); ++i)
+            look.functions.push_back(functions[i].expression);
+        break;
+    case LCDPage::window: look.window = model.window(); break;
+    case LCDPage::table:
+        if (!functions.empty())
+            look.functions.push_back(functions.front().expression);
+        look.variables = model.variables();
+        break;
+    case LCDPage::variables: look.variables = model.variables(); break;
+    default: break;
+    }
+    return look;
+}
+
+void LCDView::follow()
+{
+    if (!model_)
+        return;
+    Look now = look();
+    const bool pageChanged = !shown_ || shown_->page != now.page;
+    const bool screenChanged = pageChanged || shown_->poweredOn != now.poweredOn;
+    if (!Styling::remember(shown_, std::optional<Look>(std::move(now))))
+        return;
+    if (pageChanged)
+        scroll_ = 0;
+    if (screenChanged)
+        sync();
+    update();
 }
 
 void LCDView::setScale(qreal scale)

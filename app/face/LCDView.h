@@ -2,12 +2,18 @@
 
 #include "app/face/LCDText.h"
 #include "app/face/PaintCache.h"
+#include "app/model/LCDPage.h"
 #include "core/engine/AngleMode.h"
+#include "core/engine/GraphWindow.h"
+#include "core/engine/VariableTable.h"
 
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace kx57 {
@@ -61,6 +67,25 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    // What this view draws of the model: a change of anything else draws nothing.
+    struct Look {
+        bool poweredOn = false;
+        LCDPage page = LCDPage::home;
+        AngleMode angleMode = AngleMode::radians;
+        bool second = false;
+        bool alpha = false;
+        bool paused = false;
+        // Only what the current page shows; the rest stays empty.
+        std::vector<std::pair<std::string, std::string>> recent; // home: the last two entries
+        std::string expression;
+        std::optional<std::string> error;
+        std::vector<std::string> functions; // functions page; the table's first function
+        GraphWindow window{0, 0, 0, 0};
+        VariableTable variables; // table and variables pages
+        friend bool operator==(const Look&, const Look&) = default;
+    };
+    Look look() const;
+    void follow();
     void sync();
     double statusHeight() const;
     std::vector<LCDText> homePage(const QRectF& area) const;
@@ -73,6 +98,7 @@ private:
     PlotCanvas* plot_ = nullptr;
     BasicLibraryLCDView* library_ = nullptr;
     BasicLCDView* program_ = nullptr;
+    std::optional<Look> shown_;
     double scroll_ = 0;     // variables page, transient
     int pressed_ = -1;      // item under a press
     PaintCache background_;

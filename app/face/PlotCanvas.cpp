@@ -3,6 +3,8 @@
 #include "app/model/AppModel.h"
 #include "app/style/Fonts.h"
 #include "app/style/Palette.h"
+#include "app/style/Styling.h"
+#include "base/Unicode.h"
 #include "core/engine/GraphSampler.h"
 #include "core/engine/NumberFormatter57.h"
 
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace kx57 {
 
@@ -22,7 +25,133 @@ PlotCanvas::PlotCanvas(AppModel& model, bool lcd, QWidget* parent) : QWidget(par
     setAutoFillBackground(false);
     setAccessibleName(accessibilityText());
     setCursor(Qt::CrossCursor);
-    connect(&model, &AppModel::changed, this, qOverload<>(&QWidget::update));
+    connect(&model, &AppModel::changed, this, &PlotCanvas::follow);
+}
+
+namespace {
+
+// ASCII only, whatever the locale.
+std::string lowered(std::string_view text)
+{
+    std::string result(text);
+    for (char& c : result)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return result;
+}
+
+bool isWordCharacter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Which variables expressions can read. In ASCII text every name the engine
+// reads a variable by ends a run of letters, digits and "_", and a lower-case
+// letter and "ans" in any case name their upper-case variable too: a variable
+// whose name ends no run, in any case, is not read. Other text may read any.
+class NameIndex {
+public:
+    explicit NameIndex(const std::vector<std::string>& expressions)
+    {
+        for (const std::string& expression : expressions) {
+            if (!Unicode::isAscii(expression)) {
+                any_ = true;
+                return;
+            }
+            std::size_t start = 0;
+            for (std::size_t i = 0; i <= expression.size(); ++i) {
+                if (i < expression.size() && isWordCharacter(expression[i]))
+                    continue;
+                if (i > start) {
+                    // Reversed, so that the runs ending with a name sort together.
+                    std::string run = lowered(std::string_view(expression).substr(start, i - start));
+                    std::reverse(run.begin(), run.end());
+                    runs_.push_back(std::move(run));
+                }
+                start = i + 1;
+            }
+        }
+        std::sort(runs_.begin(), runs_.end());
+    }
+
+    bool mayRead(std::string_view name) const
+    {
+        if (any_ || name.empty() || !Unicode::isAscii(name))
+            return true;
+        std::string key = lowered(name);
+        std::reverse(key.begin(), key.end());
+        const auto found = std::lower_bound(runs_.begin(), runs_.end(), key);
+        return found != runs_.end() && found->starts_with(key);
+    }
+
+private:
+    bool any_ = false;
+    std::vector<std::string> runs_;
+};
+
+} // namespace
+
+PlotCanvas::Look PlotCanvas::look()
+{
+    Look look;
+    if (!model_)
+        return look;
+    const AppModel& model = *model_;
+    look.window = model.window();
+    look.functions = model.functions();
+    look.trace = model.trace();
+    look.traceX = model.traceX();
+    look.traceFunction = model.traceFunction();
+
+    // The expressions drawn or traced, and of the variables those that they read.
+    std::vector<std::string> evaluated;
+    for (const GraphFunction& function : look.functions)
+        if (function.enabled && !function.expression.empty())
+            evaluated.push_back(function.expression);
+    if (look.trace && look.traceFunction >= 0 && look.traceFunction < static_cast<std::int64_t>(look.functions.size()))
+        evaluated.push_back(look.functions[static_cast<std::size_t>(look.traceFunction)].expression);
+    if (evaluated.empty())
+        return look;
+    const VariableTable& variables = model.variables();
+    const bool sameNames = reads_ && reads_->names.size() == variables.size() &&
+                           std::equal(variables.begin(), variables.end(), reads_->names.begin(),
+                                      [](const auto& variable, const std::string& name) { return variable.first == name; });
+    if (!reads_ || reads_->expressions != evaluated || !sameNames) {
+        // Only when the expressions or the names change, not their values.
+        Reads reads;
+        const NameIndex index(evaluated);
+        for (const auto& [name, value] : variables) {
+            reads.names.push_back(name);
+            if (index.mayRead(name))
+                reads.read.push_back(name);
+        }
+        reads.expressions = std::move(evaluated);
+        reads_ = std::move(reads);
+    }
+    VariableTable read;
+    for (const std::string& name : reads_->read)
+        read.emplace(name, variables.at(name));
+    look.scope.emplace(std::move(read), model.angleMode());
+    return look;
+}
+
+void PlotCanvas::follow()
+{
+    // Hidden, it draws nothing, and shown again it draws anew: no need to
+    // keep what it shows (the functions and variables can be large).
+    if (!isVisible()) {
+        shown_.reset();
+        reads_.reset();
+        return;
+    }
+    if (Styling::remember(shown_, std::optional<Look>(look())))
+        update();
+}
+
+void PlotCanvas::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    shown_ = look();
 }
 
 void PlotCanvas::setScale(qreal scale)

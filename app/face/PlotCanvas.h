@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/engine/AngleMode.h"
 #include "core/engine/GraphWindow.h"
+#include "core/engine/VariableTable.h"
+#include "core/workspace/GraphFunction.h"
 
 #include <QPointF>
 #include <QPointer>
@@ -8,7 +11,11 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace kx57 {
 
@@ -43,15 +50,38 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    // What the plot draws of the model.
+    struct Look {
+        GraphWindow window{0, 0, 0, 0};
+        std::vector<GraphFunction> functions;
+        bool trace = false;
+        double traceX = 0;
+        std::int64_t traceFunction = 0;
+        // While a curve or the trace is evaluated: the variables it reads.
+        std::optional<std::pair<VariableTable, AngleMode>> scope;
+        friend bool operator==(const Look&, const Look&) = default;
+    };
+    Look look();
+    void follow();
     void traceAt(double x);
 
     QPointer<AppModel> model_;
     bool lcd_;
     qreal scale_ = 1;
+    std::optional<Look> shown_;
+    // Which variables the evaluated expressions read, kept while the
+    // expressions and the variables' names stay.
+    struct Reads {
+        std::vector<std::string> expressions;
+        std::vector<std::string> names;
+        std::vector<std::string> read;
+    };
+    std::optional<Reads> reads_;
 };
 
 } // namespace kx57

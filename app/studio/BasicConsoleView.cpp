@@ -223,9 +223,19 @@ void BasicConsoleView::refresh()
     const bool active = model_.programActive();
     const auto& error = model_.basicError();
     const std::string& output = model_.basicOutput();
+    // A program slice often changes nothing shown here: then there is
+    // nothing to do.
+    Look now{model_.basicStatus(), error, model_.basicStatusLabel(), model_.basicProgramName(), model_.basicLine(),
+             {}, output.empty()};
+    if (now.status.kind() == TIBasicStatus::Kind::waitingForInput)
+        now.input = model_.basicInput();
+    if (!Styling::remember(shown_, std::optional<Look>(std::move(now))) && output == shownOutput_)
+        return;
 
     dot_->setColour(error ? Palette::orange() : QColor(117, 139, 112));
-    status_->setEyebrowText(QString::fromStdString(model_.basicStatusLabel()));
+    const QString label = QString::fromStdString(shown_->statusLabel);
+    if (status_->eyebrowText() != label)
+        status_->setEyebrowText(label);
     nameLine_->setText(lineCaption());
     nameLine_->setVisible(!model_.basicProgramName().empty());
 

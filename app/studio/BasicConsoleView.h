@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,6 +69,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What the console shows of the model, its output text aside.
+    struct Look {
+        TIBasicStatus status;
+        std::optional<std::string> error;
+        std::string statusLabel;
+        std::string programName;
+        std::int64_t line = 0;
+        std::string input; // while waiting for input
+        bool outputEmpty = true;
+        friend bool operator==(const Look&, const Look&) = default;
+    };
     void refresh();
     void rebuildChoices(const TIBasicInput& request);
     void layoutChoices();
@@ -98,6 +110,7 @@ private:
     QPushButton* continueButton_ = nullptr;
     QLabel* hint_ = nullptr;
     std::string shownOutput_;
+    std::optional<Look> shown_;
 };
 
 } // namespace kx57

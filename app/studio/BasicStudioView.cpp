@@ -2,6 +2,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/studio/BasicConsoleView.h"
+#include "app/studio/BasicProgramRow.h"
 #include "app/studio/BasicRenameSheet.h"
 #include "app/studio/CodeEditor.h"
 #include "app/studio/RunHint.h"
@@ -18,11 +19,8 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -36,9 +34,6 @@ namespace kx57 {
 namespace {
 
 constexpr int libraryWidth = 135;
-// The widest an alert's message runs before it wraps.
-constexpr int alertTextWidth = 420;
-const QString deleteMessage = QStringLiteral("Its saved source will be removed from this workspace.");
 constexpr std::size_t libraryLimit = 100;
 
 QFrame* hairline(Qt::Orientation orientation)
@@ -74,70 +69,6 @@ QToolButton* plainButton(const QString& text, const char* symbol, double size, c
     Styling::takeNoFocusFromClicks(button);
     return button;
 }
-
-// One library row: selection bar, name and line count on a rounded background
-// while selected.
-class ProgramRow : public QAbstractButton {
-public:
-    ProgramRow(const QString& name, const QString& lines)
-        : lines_(lines)
-    {
-        setText(name);
-        setCursor(Qt::PointingHandCursor);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setFixedHeight(45);
-        Styling::takeNoFocusFromClicks(this);
-    }
-
-    void setSelected(bool selected)
-    {
-        if (selected == selected_)
-            return;
-        selected_ = selected;
-        update();
-    }
-    bool selected() const { return selected_; }
-    const QString& lines() const { return lines_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (!isEnabled())
-            painter.setOpacity(0.5);
-        const QRectF box = QRectF(rect());
-        if (selected_) {
-            QPainterPath background;
-            background.addRoundedRect(box, 6, 6);
-            painter.fillPath(background, QColor(237, 235, 226));
-        }
-        QPainterPath bar;
-        const QRectF barBox(9, (box.height() - 25) / 2, 3, 25);
-        bar.addRoundedRect(barBox, 2, 2);
-        painter.fillPath(bar, selected_ ? Palette::orange() : Palette::withOpacity(Palette::muted(), 0.25));
-
-        const double textX = barBox.right() + 7;
-        const QRectF textBox(textX, 10, box.width() - textX - 9, box.height() - 20);
-        painter.setPen(Palette::ink());
-        const QFont nameFont = Fonts::mono(11, QFont::DemiBold);
-        painter.setFont(nameFont);
-        const QFontMetricsF nameMetrics(nameFont);
-        painter.drawText(QRectF(textBox.left(), textBox.top(), textBox.width(), nameMetrics.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter,
-                         nameMetrics.elidedText(text(), Qt::ElideRight, textBox.width()));
-        const QFont linesFont = Fonts::system(9);
-        painter.setFont(linesFont);
-        painter.setPen(Palette::muted());
-        painter.drawText(QRectF(textBox.left(), textBox.top() + nameMetrics.height() + 4, textBox.width(),
-                                QFontMetricsF(linesFont).height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, lines_);
-    }
-
-private:
-    QString lines_;
-    bool selected_ = false;
-};
 
 } // namespace
 
@@ -427,7 +358,7 @@ void BasicStudioView::rebuildRows()
     const auto& programs = model_.programs();
     for (std::size_t i = 0; i < programs.size(); ++i) {
         const TIBasicProgram& program = programs[i];
-        auto* row = new ProgramRow(QString::fromStdString(program.name), lineCountText(program.source));
+        auto* row = new BasicProgramRow(QString::fromStdString(program.name), lineCountText(program.source));
         row->setObjectName("programRow");
         const Uuid id = program.id;
         connect(row, &QAbstractButton::clicked, this, [this, id] { model_.setSelectedProgram(id); });
@@ -480,10 +411,15 @@ void BasicStudioView::refresh()
     const bool cellRuns = model_.runningCell().has_value();
     const auto& programs = model_.programs();
 
-    // Library rows: rebuilt when names, order or line counts change. The model
-    // announces many changes per program slice, so the common case (an
-    // unchanged library) costs one comparison.
-    if (programs != shownPrograms_) {
+    // A program slice changes nothing shown here: the common case (an
+    // unchanged library and selection) costs a few comparisons.
+    const bool libraryChanged = programs != shownPrograms_;
+    if (!Styling::remember(shown_, std::optional<Look>(Look{model_.selectedProgram(), active, cellRuns})) &&
+        !libraryChanged)
+        return;
+
+    // Library rows: rebuilt when names, order or line counts change.
+    if (libraryChanged) {
         std::vector<std::string> keys;
         keys.reserve(programs.size());
         for (const auto& program : programs)
@@ -496,7 +432,7 @@ void BasicStudioView::refresh()
         shownPrograms_ = programs;
     }
     for (std::size_t i = 0; i < rowButtons_.size(); ++i) {
-        auto* row = static_cast<ProgramRow*>(rowButtons_[i]);
+        auto* row = static_cast<BasicProgramRow*>(rowButtons_[i]);
         row->setSelected(model_.selectedProgram() == programs[i].id);
         row->setEnabled(!active);
     }
@@ -514,7 +450,7 @@ void BasicStudioView::refresh()
         runHint_->setVisible(!active);
         run_->setVisible(!active);
         run_->setEnabled(!cellRuns);
-        run_->setToolTip(cellRuns ? "Finish the Python cell first" : "Run program \u00B7 Shift Return");
+        Styling::setToolTipIfChanged(run_, cellRuns ? "Finish the Python cell first" : "Run program \u00B7 Shift Return");
         stop_->setVisible(active);
         renameAction_->setEnabled(!active);
         deleteAction_->setEnabled(!active);
@@ -540,122 +476,6 @@ void BasicStudioView::addExample(const std::string& name)
         }
 }
 
-void BasicStudioView::setRenameText(std::string text)
-{
-    renameText_ = std::move(text);
-    if (renameSheet_) {
-        const QString shown = QString::fromStdString(renameText_);
-        if (renameSheet_->nameField()->text() != shown)
-            renameSheet_->nameField()->setText(shown);
-    }
-}
-
-void BasicStudioView::beginRename(Uuid program)
-{
-    const auto& programs = model_.programs();
-    const auto found = std::find_if(programs.begin(), programs.end(), [&](const auto& p) { return p.id == program; });
-    if (found == programs.end())
-        return;
-    closeRenameSheet();
-    renameID_ = program;
-    renameText_ = found->name;
-    renameSheet_ = new BasicRenameSheet(QString::fromStdString(renameText_), this);
-    renameSheet_->setWindowFlag(Qt::Sheet);
-    connect(renameSheet_->nameField(), &QLineEdit::textEdited, this,
-            [this](const QString& text) { renameText_ = text.toStdString(); });
-    connect(renameSheet_, &BasicRenameSheet::renameRequested, this, &BasicStudioView::finishRename);
-    connect(renameSheet_, &BasicRenameSheet::cancelled, this, &BasicStudioView::cancelRename);
-    renameSheet_->open();
-}
-
-void BasicStudioView::finishRename()
-{
-    if (renameID_) {
-        const Uuid id = *renameID_;
-        const std::string text = renameText_;
-        renameID_.reset();
-        model_.renameProgram(id, text);
-    }
-    closeRenameSheet();
-}
-
-void BasicStudioView::cancelRename()
-{
-    renameID_.reset();
-    closeRenameSheet();
-}
-
-void BasicStudioView::closeRenameSheet()
-{
-    if (!renameSheet_)
-        return;
-    auto* sheet = renameSheet_;
-    renameSheet_ = nullptr;
-    sheet->disconnect(this);
-    sheet->hide();
-    sheet->deleteLater();
-}
-
-void BasicStudioView::beginDelete(Uuid program)
-{
-    closeDeleteDialog();
-    deleteID_ = program;
-    deleteDialog_ = new QMessageBox(this);
-    deleteDialog_->setIcon(QMessageBox::Warning);
-    deleteDialog_->setWindowTitle("Delete this program?");
-    deleteDialog_->setText("Delete this program?");
-    deleteDialog_->setInformativeText(deleteMessage);
-    // The box is as wide as its title alone; the sentence gets the width of a
-    // line of its own, as the platform's alerts give it.
-    if (auto* message = deleteDialog_->findChild<QLabel*>("qt_msgbox_informativelabel"))
-        message->setMinimumWidth(std::min(alertTextWidth, message->fontMetrics().horizontalAdvance(deleteMessage) + 1));
-    auto* remove = deleteDialog_->addButton("Delete program", QMessageBox::DestructiveRole);
-    remove->setObjectName("confirmDelete");
-    auto* cancel = deleteDialog_->addButton(QMessageBox::Cancel);
-    cancel->setObjectName("cancelDelete");
-    deleteDialog_->setDefaultButton(cancel);
-    deleteDialog_->setEscapeButton(cancel);
-    connect(deleteDialog_, &QMessageBox::buttonClicked, this, [this, remove](QAbstractButton* button) {
-        if (button == remove)
-            confirmDelete();
-        else
-            cancelDelete();
-    });
-    // Any other way of closing it counts as Cancel.
-    connect(deleteDialog_, &QDialog::finished, this, [this] {
-        if (deleteID_)
-            cancelDelete();
-    });
-    deleteDialog_->open();
-}
-
-void BasicStudioView::confirmDelete()
-{
-    if (deleteID_) {
-        const Uuid id = *deleteID_;
-        deleteID_.reset();
-        model_.deleteProgram(id);
-    }
-    closeDeleteDialog();
-}
-
-void BasicStudioView::cancelDelete()
-{
-    deleteID_.reset();
-    closeDeleteDialog();
-}
-
-void BasicStudioView::closeDeleteDialog()
-{
-    if (!deleteDialog_)
-        return;
-    auto* dialog = deleteDialog_;
-    deleteDialog_ = nullptr;
-    dialog->disconnect(this);
-    dialog->hide();
-    dialog->deleteLater();
-}
-
 bool BasicStudioView::emptyStateShown() const { return right_->currentWidget() == emptyState_; }
 QString BasicStudioView::editorTitle() const { return title_->text(); }
 QString BasicStudioView::sizeText() const { return size_->text(); }
@@ -663,7 +483,7 @@ QString BasicStudioView::referenceText() const { return reference_->text(); }
 
 QString BasicStudioView::rowLineCount(std::size_t row) const
 {
-    return static_cast<ProgramRow*>(rowButtons_.at(row))->lines();
+    return static_cast<BasicProgramRow*>(rowButtons_.at(row))->lines();
 }
 
 } // namespace kx57

@@ -83,6 +83,13 @@ private:
     QWidget* makeEmptyState();
     void rebuildEditor();
     void rebuildRows();
+    // What the view shows besides the library itself.
+    struct Look {
+        std::optional<Uuid> selected;
+        bool active = false;
+        bool cellRuns = false;
+        friend bool operator==(const Look&, const Look&) = default;
+    };
     void refresh();
     void closeRenameSheet();
     void closeDeleteDialog();
@@ -100,6 +107,7 @@ private:
     std::vector<QAbstractButton*> rowButtons_;
     std::vector<std::string> rowKeys_;
     std::vector<TIBasicProgram> shownPrograms_;
+    std::optional<Look> shown_;
 
     QStackedLayout* right_ = nullptr;
     QWidget* emptyState_ = nullptr;

@@ -110,6 +110,9 @@ CodeLanguage CodeEditor::language() const
 
 void CodeEditor::setEditable(bool editable)
 {
+    // Set again, read-only sends its change event all the same.
+    if (editable == isEditable())
+        return;
     view_->setReadOnly(!editable);
     // Read-only text stays selectable with mouse and keyboard.
     view_->setTextInteractionFlags(editable ? Qt::TextEditorInteraction

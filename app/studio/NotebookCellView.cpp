@@ -270,9 +270,16 @@ QString NotebookCellView::durationText(double seconds)
 
 const NotebookCell* NotebookCellView::cell() const
 {
-    for (const NotebookCell& candidate : model_.cells())
-        if (candidate.id == id_)
-            return &candidate;
+    // Every cell's view looks its cell up on every change: where it was last
+    // time first, so a long notebook is not searched once per cell.
+    const std::vector<NotebookCell>& cells = model_.cells();
+    if (position_ < cells.size() && cells[position_].id == id_)
+        return &cells[position_];
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        if (cells[i].id == id_) {
+            position_ = i;
+            return &cells[i];
+        }
     return nullptr;
 }
 

@@ -94,6 +94,7 @@ private:
     QVBoxLayout* plotLayout_ = nullptr;
     std::vector<std::pair<const std::uint8_t*, std::size_t>> shownPlots_;
     int decodedPlots_ = 0;
+    mutable std::size_t position_ = 0; // of the cell in the model's list, when last found
 };
 
 } // namespace kx57

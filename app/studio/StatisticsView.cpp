@@ -285,14 +285,16 @@ QWidget* StatisticsView::listEditor(const QString& caption, bool first)
 void StatisticsView::refresh()
 {
     // Write the model's text into a field only when it differs, so typing keeps
-    // the caret and the undo history.
-    const auto update = [](QPlainTextEdit* field, const std::string& text) {
+    // the caret and the undo history; an unchanged list is not even read back.
+    const auto update = [](QPlainTextEdit* field, std::optional<std::string>& shown, const std::string& text) {
+        if (!Styling::remember(shown, std::optional<std::string>(text)))
+            return;
         const QString value = QString::fromStdString(text);
         if (field->toPlainText() != value)
             field->setPlainText(value);
     };
-    update(listX_, model_.statX());
-    update(listY_, model_.statY());
+    update(listX_, shownX_, model_.statX());
+    update(listY_, shownY_, model_.statY());
 }
 
 void StatisticsView::summarize()

@@ -57,6 +57,8 @@ private:
     QLabel* validationLabel_ = nullptr;
     QWidget* reportCard_ = nullptr;
     WrappedTextView* report_ = nullptr;
+    std::optional<std::string> shownX_; // the lists as last written into the fields
+    std::optional<std::string> shownY_;
 };
 
 } // namespace kx57

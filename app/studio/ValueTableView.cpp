@@ -95,6 +95,16 @@ ValueTableView::ValueTableView(AppModel& model, QWidget* parent)
     refresh();
 }
 
+ValueTableView::~ValueTableView()
+{
+    // The widget's own teardown takes the focus from a field, which would
+    // commit it and refresh this half-destroyed view. Hidden first (as a tab
+    // is before it goes), the view has committed already.
+    start_->disconnect(this);
+    step_->disconnect(this);
+    disconnect(&model_, nullptr, this, nullptr);
+}
+
 void ValueTableView::commit(QLineEdit* field, void (AppModel::*setter)(double), double current)
 {
     bool ok = false;
@@ -109,10 +119,23 @@ void ValueTableView::commit(QLineEdit* field, void (AppModel::*setter)(double), 
 
 void ValueTableView::refresh()
 {
-    if (!start_->hasFocus())
-        start_->setText(localeText(model_.tableStart()));
-    if (!step_->hasFocus())
-        step_->setText(localeText(model_.tableStep()));
+    const auto show = [](QLineEdit* field, double value) {
+        const QString text = localeText(value);
+        if (!field->hasFocus() && field->text() != text)
+            field->setText(text);
+    };
+    show(start_, model_.tableStart());
+    show(step_, model_.tableStep());
+
+    // The values are computed again only when what they come from changed.
+    Inputs inputs{model_.tableStart(), model_.tableStep(), {}, std::nullopt};
+    const auto& functions = model_.functions();
+    for (std::size_t f = 0; f < std::min<std::size_t>(functions.size(), maximumFunctionColumns); ++f)
+        inputs.expressions.push_back(functions[f].expression);
+    if (!inputs.expressions.empty())
+        inputs.scope.emplace(model_.variables(), model_.angleMode());
+    if (!Styling::remember(shown_, std::optional<Inputs>(std::move(inputs))))
+        return;
 
     const auto rows = table(model_);
     const std::size_t columns = rows.front().size();

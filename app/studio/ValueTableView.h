@@ -2,7 +2,12 @@
 
 #include <QWidget>
 
+#include "core/engine/AngleMode.h"
+#include "core/engine/VariableTable.h"
+
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QGridLayout;
@@ -20,6 +25,7 @@ class ValueTableView : public QWidget {
 
 public:
     explicit ValueTableView(AppModel& model, QWidget* parent = nullptr);
+    ~ValueTableView() override;
 
     static constexpr int rowCount = 11;
     static constexpr int maximumFunctionColumns = 3;
@@ -31,6 +37,14 @@ public:
     static QString localeText(double value);
 
 private:
+    // What the table's values are computed from.
+    struct Inputs {
+        double start = 0;
+        double step = 0;
+        std::vector<std::string> expressions;
+        std::optional<std::pair<VariableTable, AngleMode>> scope; // while there is a function column
+        friend bool operator==(const Inputs&, const Inputs&) = default;
+    };
     void refresh();
     void commit(QLineEdit* field, void (AppModel::*setter)(double), double current);
 
@@ -41,6 +55,7 @@ private:
     QGridLayout* grid_ = nullptr;
     std::vector<std::vector<QLabel*>> cells_;
     QWidget* divider_ = nullptr;
+    std::optional<Inputs> shown_;
 };
 
 } // namespace kx57

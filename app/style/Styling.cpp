@@ -120,4 +120,10 @@ void setInlineMenuArrow(QToolButton* button, const QColor& colour)
     new MenuArrow(button, colour);
 }
 
+void setToolTipIfChanged(QWidget* widget, const QString& tip)
+{
+    if (widget->toolTip() != tip)
+        widget->setToolTip(tip);
+}
+
 } // namespace kx57::Styling

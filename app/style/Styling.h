@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QString>
 
+#include <utility>
+
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -35,5 +37,20 @@ void showStartWhenIdle(QLineEdit* field);
 // A borderless drop-down button whose arrow follows its label, centred on it,
 // as the platform's own menu buttons draw it.
 void setInlineMenuArrow(QToolButton* button, const QColor& colour);
+
+// Sets a tool tip unless it is the one shown: set again, it sends its change
+// event all the same.
+void setToolTipIfChanged(QWidget* widget, const QString& tip);
+
+// Keeps `now` as what a view last showed and tells whether it differs from
+// what was kept: a refresh skips the work when nothing it shows changed.
+template <typename T>
+bool remember(T& shown, T now)
+{
+    if (shown == now)
+        return false;
+    shown = std::move(now);
+    return true;
+}
 
 } // namespace kx57::Styling

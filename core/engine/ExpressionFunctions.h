@@ -153,9 +153,42 @@ constexpr int largestIntegerPower = 8;
 
 namespace detail {
 
+// Whether the processor has a fused multiply-add instruction. Read before
+// it is set (by another static initialiser), it is false, which is safe.
+inline const bool processorFusesMultiplyAdd = [] {
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("fma") != 0;
+#else
+    return false;
+#endif
+}();
+
 // The exact a·b is p + productError(a, b, p) for p = a·b rounded, when the
-// product is far from overflow and underflow.
-inline double productError(double a, double b, double p) { return std::fma(a, b, -p); }
+// product is far from overflow and underflow. Built for any x86-64, the
+// library's fma is a call; the instruction itself, where there is one, makes
+// a polynomial a tenth quicker. Both round a·b - p once, to the same double.
+inline double productError(double a, double b, double p)
+{
+    double c = -p;
+#if defined(__x86_64__) && !defined(__FMA__)
+    if (processorFusesMultiplyAdd) {
+        asm("vfmadd231sd %2, %1, %0" : "+x"(c) : "x"(a), "x"(b));
+        return c;
+    }
+#endif
+    return std::fma(a, b, c);
+}
+
+// glibc (2.28 on) states pow's error as at most 0.511 ulp from its
+// exponential step plus a relative error of 1.5·2^-68 in its logarithm,
+// which the exponential multiplies by |ln result| (0.509 and 1.3·2^-68 where
+// multiply-add is fused). For results from 2^-64 to 2^64, |ln result| is
+// below 65·ln 2 and the bound below 0.5131 ulp: where the exact power lies
+// closer to a double than 1 minus the bound, every other double is farther
+// from it than pow can be, and that double is pow's.
+constexpr int certainRange = 64;
+constexpr double certainDistance = 1 - 0.511 - (certainRange + 1) * 0.6931471805599453 * (1.5 * 0x1p-68 * 0x1p53);
 
 // pow(base, exponent) checked.
 Fault generalPower(double base, int exponent, double& result);
@@ -167,13 +200,13 @@ Fault generalPower(double base, int exponent, double& result);
 // giving the very double the library's pow gives.
 //
 // A plain x·x is not enough: pow is not correctly rounded, and differs from
-// x·x for about one x in a thousand. glibc bounds its error by 0.509 ulp plus
-// a part that grows with |log result|, below 0.516 ulp for results between
-// 2^-128 and 2^128. So the power is formed by multiplication to twice double
-// precision, which tells how far the exact value lies from the nearest
-// double; within 0.46 ulp of it that double is what pow returns, as any
-// other is at least 0.54 ulp away. Elsewhere (near a rounding midpoint,
-// beyond that range, at a power of two) pow itself is called.
+// x·x for about one x in a thousand. So the power is formed by
+// multiplication to twice double precision, which tells how far the exact
+// value lies from the nearest double (to far better than the 2^-30 ulp taken
+// off the distance); within detail::certainDistance of it, that double is
+// what pow returns. Elsewhere (about 2.6 % of bases: near a rounding
+// midpoint, beyond 2^±64, at a power of two, whose neighbours are not one
+// ulp away on both sides) pow itself is called.
 //
 // powerByMultiplication() leaves the power formed by multiplication in
 // `result` and tells whether it is pow's double, without a branch;
@@ -187,19 +220,19 @@ inline bool powerByMultiplication(double base, int exponent, double& result)
         low = low * base + detail::productError(high, base, p);
         high = p;
     }
-    const double rounded = exponent == 2 ? high : high + low; // x·x is already the nearest double
+    const double rounded = high + low;
     const double remainder = low - (rounded - high);
     std::uint64_t bits;
     std::memcpy(&bits, &rounded, sizeof bits);
     constexpr std::uint64_t exponentMask = 0x7ffull << 52, mantissaMask = (1ull << 52) - 1;
-    constexpr std::uint64_t lowest = (1023ull - 128) << 52, highest = (1023ull + 128) << 52;
+    constexpr std::uint64_t lowest = (1023ull - detail::certainRange) << 52;
     const std::uint64_t exponentBits = bits & exponentMask;
     const std::uint64_t ulpBits = exponentBits - (52ull << 52); // meaningful only within the range
     double ulp;
     std::memcpy(&ulp, &ulpBits, sizeof ulp);
     result = rounded;
-    return (exponentBits >= lowest) & (exponentBits < highest) & ((bits & mantissaMask) != 0)
-        & (std::fabs(remainder) <= 0.46 * ulp);
+    return (exponentBits - lowest < (2ull * detail::certainRange << 52)) & ((bits & mantissaMask) != 0)
+        & (std::fabs(remainder) <= (detail::certainDistance - 0x1p-30) * ulp);
 }
 
 inline Fault integerPower(double base, int exponent, double& result)
@@ -211,6 +244,30 @@ inline Fault integerPower(double base, int exponent, double& result)
     }
     return detail::generalPower(base, exponent, result);
 }
+
+// The degree-th root of radicand, checked.
+inline Fault root(double degree, double radicand, double& result)
+{
+    if (degree == 0)
+        return Fault::rootDegreeZero;
+    double value;
+    if (radicand < 0) {
+        const bool oddInteger
+            = degree == std::trunc(degree) && std::fabs(std::fma(-2.0, std::trunc(degree * 0.5), degree)) == 1;
+        if (!oddInteger)
+            return Fault::negativeRootDegree;
+        value = -std::pow(-radicand, 1 / degree);
+    } else if (radicand == 0 && degree < 0) {
+        return Fault::divisionByZero;
+    } else {
+        value = std::pow(radicand, 1 / degree);
+    }
+    if (const Fault fault = finish(value); fault != Fault::none)
+        return fault;
+    result = value;
+    return Fault::none;
+}
+
 
 // n nCr r when `combination`, else n nPr r.
 Fault permutation(double n, double r, bool combination, double& result);

@@ -6,6 +6,7 @@
 #include "core/engine/ExpressionLexer.h"
 #include "core/engine/VariableTable.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -23,11 +24,79 @@ struct ExpressionScope {
     const double* find(std::string_view name) const;
 };
 
+// Every instruction the compiler emits, with its effect on the height of
+// the stack (values pushed less values popped). The enum, the compiler's
+// bookkeeping and the evaluator's dispatch table are all made from this list.
+#define KX57_EXPRESSION_OPS(X) \
+    X(constant, +1) \
+    X(variable, +1) \
+    /* The left operand below the right one on the stack. */ \
+    X(add, -1) \
+    X(subtract, -1) \
+    X(multiply, -1) \
+    X(divide, -1) \
+    X(power, -1) \
+    /* The right operand is `value`. */ \
+    X(addConstant, 0) /* also a subtraction, of the negated constant */ \
+    X(multiplyConstant, 0) \
+    X(divideConstant, 0) /* never by zero */ \
+    X(powerConstant, 0) \
+    X(integerPower, 0) /* a whole exponent integerPower() takes */ \
+    /* The right operand is `*variable`. */ \
+    X(addVariable, 0) \
+    X(subtractVariable, 0) \
+    X(multiplyVariable, 0) \
+    X(divideVariable, 0) \
+    X(powerVariable, 0) \
+    /* The left operand is `value`. */ \
+    X(subtractFromConstant, 0) \
+    X(divideConstantBy, 0) \
+    X(constantPower, 0) \
+    X(negate, 0) \
+    X(root, -1) \
+    X(factorial, 0) \
+    X(percent, 0) \
+    X(combination, -1) \
+    X(arrangement, -1) \
+    X(minimum, -1) \
+    X(maximum, -1) \
+    /* A variable (read first) and a constant as the two operands. */ \
+    X(variableAddConstant, +1) \
+    X(variableMultiplyConstant, +1) \
+    X(variableIntegerPower, +1) \
+    /* The variable's power `exponent` times the constant: pushed, or added  \
+       to the top (a subtraction adds the negated constant's term). */ \
+    X(variableScaledPower, +1) \
+    X(addScaledPower, 0) \
+    X(addScaledVariable, 0) /* the variable times the constant, added */ \
+    /* One per one-argument function, in FunctionId order from sin to round. */ \
+    X(callSin, 0) \
+    X(callCos, 0) \
+    X(callTan, 0) \
+    X(callAsin, 0) \
+    X(callAcos, 0) \
+    X(callAtan, 0) \
+    X(callSinh, 0) \
+    X(callCosh, 0) \
+    X(callTanh, 0) \
+    X(callSqrt, 0) \
+    X(callCbrt, 0) \
+    X(callAbs, 0) \
+    X(callLog, 0) \
+    X(callLn, 0) \
+    X(callExp, 0) \
+    X(callFloor, 0) \
+    X(callCeil, 0) \
+    X(callInt, 0) \
+    X(callRound, 0) \
+    X(end, 0) /* the last instruction */
+
 // One expression read by the recursive-descent parser, recorded as the list
 // of computations the parser performs, in the order it performs them.
 // A constant or variable operand is folded into the operator that uses it;
 // reading it cannot fail (a constant) or fails just before the operator (a
-// variable), so the order of failures stays the same.
+// variable), so the order of failures stays the same. So are a polynomial's
+// terms (c·X^n and c·X) into the sum or difference that takes them.
 //
 // The parser's path through the tokens never depends on the values computed,
 // only on the tokens, so recording it once and replaying it gives the same
@@ -38,68 +107,27 @@ struct ExpressionScope {
 class ExpressionProgram {
 public:
     enum class Op : std::uint8_t {
-        constant,
-        variable,
-        // The left operand below the right one on the stack.
-        add,
-        subtract,
-        multiply,
-        divide,
-        power,
-        // The right operand is `value`.
-        addConstant, // also a subtraction, of the negated constant
-        multiplyConstant,
-        divideConstant, // never by zero
-        powerConstant,
-        integerPower, // a whole exponent integerPower() takes
-        // The right operand is `*variable`.
-        addVariable,
-        subtractVariable,
-        multiplyVariable,
-        divideVariable,
-        powerVariable,
-        // The left operand is `value`.
-        subtractFromConstant,
-        divideConstantBy,
-        constantPower,
-        negate,
-        root,
-        factorial,
-        percent,
-        combination,
-        arrangement,
-        minimum,
-        maximum,
-        // A variable (read first) and a constant as the two operands.
-        variableAddConstant,
-        variableMultiplyConstant,
-        variableIntegerPower,
-        // One per one-argument function, in FunctionId order from sin to round.
-        callSin,
-        callCos,
-        callTan,
-        callAsin,
-        callAcos,
-        callAtan,
-        callSinh,
-        callCosh,
-        callTanh,
-        callSqrt,
-        callCbrt,
-        callAbs,
-        callLog,
-        callLn,
-        callExp,
-        callFloor,
-        callCeil,
-        callInt,
-        callRound,
-        end, // the last instruction
+#define KX57_OP_NAME(name, effect) name,
+        KX57_EXPRESSION_OPS(KX57_OP_NAME)
+#undef KX57_OP_NAME
     };
     static constexpr std::size_t opCount = static_cast<std::size_t>(Op::end) + 1;
 
+    // Each instruction's name and how many values it adds to the stack.
+    struct OpInfo {
+        std::string_view name;
+        int effect;
+    };
+    static constexpr std::array<OpInfo, opCount> ops{{
+#define KX57_OP_INFO(name, effect) {#name, effect},
+        KX57_EXPRESSION_OPS(KX57_OP_INFO)
+#undef KX57_OP_INFO
+    }};
+    static constexpr const OpInfo& info(Op op) { return ops[static_cast<std::size_t>(op)]; }
+
     struct Instruction {
         Op op;
+        std::int32_t exponent; // of the scaled powers
         const double* variable;
         double value;
     };

@@ -5,6 +5,7 @@
 #include "app/style/Palette.h"
 
 #include "FaceTestSupport.h"
+#include "tests/app/studio/ViewWork.h"
 
 #include <QFontMetricsF>
 #include <QTest>
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 using namespace kx57;
 using namespace kx57::testing;
@@ -266,5 +269,95 @@ TEST_F(LCDTest, PauseShowsOnTheProgramPageOnly)
     EXPECT_EQ(screen.statusTexts(), (QStringList{"RAD", "PAUSE", "PROGRAM"}));
     model->setPage(LCDPage::home);
     EXPECT_FALSE(screen.statusTexts().contains("PAUSE"));
+    model->stopProgram();
+}
+
+namespace {
+
+VariableTable withVariable(const AppModel& model, const std::string& name, double value)
+{
+    VariableTable table = model.variables();
+    table[name] = value;
+    return table;
+}
+
+} // namespace
+
+// The screen draws again for a change of what its page shows, and for nothing else.
+TEST_F(LCDTest, RedrawsForWhatThePageShowsOnly)
+{
+    struct Case {
+        const char* name;
+        LCDPage page;
+        std::function<void(AppModel&)> change;
+        bool redraws;
+    };
+    const std::vector<Case> cases = {
+        {"entry", LCDPage::home, [](AppModel& m) { m.setExpression("7"); }, true},
+        {"answer", LCDPage::home, [](AppModel& m) { m.setExpression("6*7"); m.evaluate(); }, true},
+        {"error", LCDPage::home, [](AppModel& m) { m.setExpression("1+"); m.evaluate(); }, true},
+        {"2nd", LCDPage::home, [](AppModel& m) { pressTitle(m, "2nd"); }, true},
+        {"angle mode", LCDPage::home, [](AppModel& m) { m.setAngleMode(AngleMode::degrees); }, true},
+        {"list on home", LCDPage::home, [](AppModel& m) { m.setStatX("9, 8"); }, false},
+        {"window on home", LCDPage::home, [](AppModel& m) { m.setWindow({-5, 5, -5, 5}); }, false},
+        {"variable on home", LCDPage::home, [](AppModel& m) { m.setVariables(withVariable(m, "B", 4)); }, false},
+        {"window", LCDPage::window, [](AppModel& m) { m.setWindow({-5, 5, -5, 5}); }, true},
+        {"function", LCDPage::functions, [](AppModel& m) { m.setFunctionExpression(m.functions()[0].id, "X"); }, true},
+        {"variable on functions", LCDPage::functions, [](AppModel& m) { m.setVariables(withVariable(m, "B", 4)); }, false},
+        {"variable in the table", LCDPage::table, [](AppModel& m) { m.setVariables(withVariable(m, "A", 4)); }, true},
+        {"variables", LCDPage::variables, [](AppModel& m) { m.setVariables(withVariable(m, "B", 4)); }, true},
+        {"mode", LCDPage::mode, [](AppModel& m) { m.setAngleMode(AngleMode::degrees); }, true},
+        {"entry on math", LCDPage::math, [](AppModel& m) { m.setExpression("7"); }, false},
+        {"cell source", LCDPage::statistics, [](AppModel& m) { m.setCellSource(m.cells()[0].id, "1"); }, false},
+    };
+    for (const Case& test : cases) {
+        model = makeModel();
+        LCDView screen(*model);
+        screen.resize(326, 220);
+        model->setFunctions({function("A*X"), function("X^2")});
+        model->setPage(test.page);
+        screen.show();
+        ViewWork work(&screen);
+        work.start();
+        test.change(*model);
+        ViewWork::settle();
+        EXPECT_EQ(work.paints > 0, test.redraws) << test.name << ": " << work.seen();
+    }
+}
+
+// The program pages draw again when their rows change, not for the rest.
+TEST_F(LCDTest, ProgramPagesRedrawForTheirRowsOnly)
+{
+    HeldScheduler* scheduler = nullptr;
+    model = makeModel(&scheduler);
+    LCDView screen(*model);
+    screen.resize(326, 220);
+    model->createProgram("ONE", "Disp 1");
+    model->createProgram("TWO", "Disp 2");
+    model->setPage(LCDPage::programs);
+    screen.show();
+    ViewWork work(&screen);
+    const auto redraws = [&](const std::function<void()>& change) {
+        work.start();
+        change();
+        ViewWork::settle();
+        return work.paints > 0;
+    };
+    const Uuid one = model->programs()[0].id;
+    EXPECT_TRUE(redraws([&] { model->setSelectedProgram(one); }));
+    EXPECT_TRUE(redraws([&] { model->renameProgram(one, "FIRST"); }));
+    EXPECT_FALSE(redraws([&] { model->updateProgramSource(one, "Disp 3"); })) << work.seen();
+    EXPECT_TRUE(screen.library()->texts().join(" ").contains(":FIRST"));
+
+    startProgram(*model, "ASK", "0\u2192I\nWhile I<150\nI+1\u2192I\nEnd\nDisp I\nInput \"?\",A");
+    ASSERT_EQ(model->page(), LCDPage::program);
+    // A slice that only counts draws nothing; the one that displays does.
+    EXPECT_FALSE(redraws([&] { scheduler->runNext(); })) << work.seen();
+    for (int i = 0; i < 10 && !model->basicInputRow(); ++i)
+        scheduler->runNext();
+    ASSERT_TRUE(model->basicInputRow());
+    EXPECT_TRUE(redraws([&] { model->setBasicInput("4"); }));
+    EXPECT_EQ(screen.programScreen()->displayRow(*model->basicInputRow()), "?4▌");
+    EXPECT_TRUE(screen.programScreen()->accessibleDescription().contains("150"));
     model->stopProgram();
 }

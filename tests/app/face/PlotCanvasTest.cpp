@@ -1,6 +1,7 @@
 #include "app/face/PlotCanvas.h"
 
 #include "FaceTestSupport.h"
+#include "tests/app/studio/ViewWork.h"
 
 #include <QImage>
 #include <QTest>
@@ -8,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <vector>
 
 using namespace kx57;
 using namespace kx57::testing;
@@ -121,4 +124,69 @@ TEST(PlotCanvas, DisabledAndEmptyFunctionsDrawNoCurve)
     EXPECT_NE(render(canvas), gridOnly);
     model->setFunctions({function("ln(-1-X^2)")}); // fails everywhere
     EXPECT_EQ(render(canvas), gridOnly);
+}
+
+// The plot draws again for a change of what it draws, and for nothing else;
+// variables count only while a curve or the trace is evaluated, and only
+// those its expressions can read.
+TEST(PlotCanvas, RedrawsForWhatItDrawsOnly)
+{
+    struct Case {
+        const char* name;
+        std::vector<GraphFunction> functions;
+        bool trace;
+        std::function<void(AppModel&)> change;
+        bool redraws;
+        std::function<void(AppModel&)> before = nullptr; // after the plot is shown, not counted
+    };
+    const auto set = [](const char* name, double value) {
+        return [name, value](AppModel& m) {
+            VariableTable table = m.variables();
+            table[name] = value;
+            m.setVariables(table);
+        };
+    };
+    const auto variable = set("A", 3);
+    const std::vector<Case> cases = {
+        {"window", {function("X")}, false, [](AppModel& m) { m.setWindow({-5, 5, -5, 5}); }, true},
+        {"expression", {function("X")}, false, [](AppModel& m) { m.setFunctionExpression(m.functions()[0].id, "A*X"); }, true},
+        {"enabled", {function("X")}, false, [](AppModel& m) { m.setFunctionEnabled(m.functions()[0].id, false); }, true},
+        {"colour", {function("X")}, false, [](AppModel& m) { m.setFunctionColorIndex(m.functions()[0].id, 2); }, true},
+        {"trace", {function("X")}, false, [](AppModel& m) { m.setTrace(true); }, true},
+        {"trace x", {function("X")}, true, [](AppModel& m) { m.setTraceX(2); }, true},
+        {"traced function", {function("X"), function("X^2")}, true, [](AppModel& m) { m.setTraceFunction(1); }, true},
+        {"angle mode under a curve", {function("sin(X)")}, false, [](AppModel& m) { m.setAngleMode(AngleMode::degrees); }, true},
+        {"variable under a curve", {function("A*X")}, false, variable, true},
+        {"variable under the trace", {function("A*X", false)}, true, variable, true},
+        {"variable with no curve", {function("A*X", false)}, false, variable, false},
+        {"variable no curve names", {function("sin(X)"), function("B*X")}, false, variable, false},
+        {"variable named in lower case", {function("a*x")}, false, variable, true},
+        {"variable after a number", {function("2A+X")}, false, variable, true},
+        {"letter inside a function's name", {function("sin(X)")}, false, set("I", 2), false},
+        {"letter inside a longer name", {function("A2+X")}, false, variable, false},
+        {"answer named in any case", {function("ANS*X")}, false, set("Ans", 5), true},
+        {"variable just defined", {function("C*X")}, false, set("C", 2), true},
+        {"variable under other text", {function("X\u00B2")}, false, variable, true},
+        {"variable the curve has come to name", {function("B*X")}, false, variable, true,
+         [](AppModel& m) { m.setFunctionExpression(m.functions()[0].id, "A*X"); }},
+        {"angle mode with no curve", {function("", true)}, false, [](AppModel& m) { m.setAngleMode(AngleMode::degrees); }, false},
+        {"entry", {function("X")}, true, [](AppModel& m) { m.setExpression("12"); }, false},
+        {"list", {function("X")}, false, [](AppModel& m) { m.setStatX("1, 2"); }, false},
+        {"page", {function("X")}, false, [](AppModel& m) { m.setPage(LCDPage::mode); }, false},
+    };
+    for (const Case& test : cases) {
+        auto model = makeModel();
+        model->setFunctions(test.functions);
+        model->setTrace(test.trace);
+        PlotCanvas canvas(*model, false);
+        canvas.resize(120, 80);
+        canvas.show();
+        if (test.before)
+            test.before(*model);
+        ViewWork work(&canvas);
+        work.start();
+        test.change(*model);
+        ViewWork::settle();
+        EXPECT_EQ(work.paints > 0, test.redraws) << test.name << ": " << work.seen();
+    }
 }

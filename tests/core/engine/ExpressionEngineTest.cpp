@@ -256,6 +256,7 @@ TEST(ExpressionEngine, ConstantOperandsGiveWhatVariablesGive)
         "X^{a}", "{a}X^{b}+{c}X-{a}", "X^{a}-{b}X^{b}+{c}X-4", "{a}^X", "{a}-X", "X-{a}", "{a}/X", "X/{a}",
         "{a}+X", "X+{a}", "{a}X", "X*{a}", "-{a}^{b}", "2^-{a}", "X^-{a}", "{a}/(X-{b})", "\u221A{a}X",
         "sin({a}X)+{b}X^{c}", "{a}^{b}^X", "(X+{a})^{b}", "{a} nroot X", "max({a}, X)-min(X, {b})",
+        "{a}-{b}X^{c}-{c}X", "X-X^{a}+X^{b}", "{a}X^{b}-{c}", "cos(X)+{a}X^{b}-X^{c}",
     };
     const std::vector<double> constants{2, 3, 0, 0.1, 1e300, 1e-300, 7, -2, 8, 0.5, -3};
     const std::vector<double> xs{0, 1, -1, 2.5, -2.5, 1e-200, 1e200, 3.3, -0.7, 94906297, 1.0368391627375619};

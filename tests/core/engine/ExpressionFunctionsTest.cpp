@@ -216,7 +216,7 @@ TEST(ExpressionFunctions, WholePowersGivePowsDoubleForEveryInput)
     // normal, and around the edges where the exact product is formed.
     for (int n = ExpressionFunctions::smallestIntegerPower; n <= ExpressionFunctions::largestIntegerPower; ++n)
         for (const double edge : {std::pow(max, 1.0 / n), std::pow(0x1p-1022, 1.0 / n), std::pow(0x1p128, 1.0 / n),
-                 std::pow(0x1p-128, 1.0 / n)}) {
+                 std::pow(0x1p-128, 1.0 / n), std::pow(0x1p64, 1.0 / n), std::pow(0x1p-64, 1.0 / n)}) {
             double x = edge;
             for (int step = 0; step < 40; ++step)
                 x = std::nextafter(x, 0.0);
@@ -244,6 +244,7 @@ TEST(ExpressionFunctions, WholePowersGivePowsDoubleForEveryInput)
 
     for (int n = ExpressionFunctions::smallestIntegerPower; n <= ExpressionFunctions::largestIntegerPower; ++n) {
         int differences = 0;
+        int byMultiplication = 0, nearOne = 0;
         for (const double x : inputs) {
             double fast = 7, general = 7;
             const Fault fastFault = ExpressionFunctions::integerPower(x, n, fast);
@@ -252,8 +253,14 @@ TEST(ExpressionFunctions, WholePowersGivePowsDoubleForEveryInput)
                 if (++differences <= 5)
                     ADD_FAILURE() << std::hexfloat << x << "^" << n << ": " << fast << " against pow's " << general;
             }
+            if (std::fabs(x) >= 0.5 && std::fabs(x) < 2) {
+                ++nearOne;
+                byMultiplication += ExpressionFunctions::powerByMultiplication(x, n, fast);
+            }
         }
         EXPECT_EQ(differences, 0) << "exponent " << n << " over " << inputs.size() << " inputs";
+        // pow is left only for bases whose power lies near a rounding midpoint.
+        EXPECT_GT(byMultiplication, nearOne * 96 / 100) << "exponent " << n;
     }
     // The shortcut is not plain multiplication: x·x misses pow's double here.
     double square = 0;

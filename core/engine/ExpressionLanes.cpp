@@ -1,0 +1,258 @@
+#include "core/engine/ExpressionProgram.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kx57::expression {
+
+void ExpressionProgram::runLanes(AngleMode angleMode, const double* xs, std::size_t count, double* stack,
+                                 double* values, bool* valid) const
+{
+    bool bad[lanes] = {};
+    const std::size_t n = count < lanes ? count : lanes;
+    double* top = stack; // the row of the top of the stack; the first row is below the bottom
+    const auto check = [&](std::size_t i, double value) {
+        if (checkFinite(value) != Fault::none)
+            bad[i] = true;
+        return value;
+    };
+    double y = 0; // where a step that can fail leaves its value
+    const auto outcome = [&](std::size_t i, Fault fault, double& to) {
+        if (fault != Fault::none)
+            bad[i] = true;
+        else
+            to = y;
+    };
+    const auto variable = [&](const Instruction& in, std::size_t i) {
+        return check(i, in.variable == lane_ ? xs[i] : *in.variable);
+    };
+    // Whole powers of `bases` into `to`: pow only for the lanes that need it,
+    // gathered first, so that the common lanes take no branch.
+    const auto powers = [&](const double* bases, double* to, int whole) {
+        std::size_t slow[lanes];
+        double slowBases[lanes];
+        std::size_t m = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double base = bases[i];
+            const bool exact = ExpressionFunctions::powerByMultiplication(base, whole, to[i]);
+            slow[m] = i;
+            slowBases[m] = base;
+            m += !exact;
+        }
+        for (std::size_t k = 0; k < m; ++k)
+            outcome(slow[k], ExpressionFunctions::detail::generalPower(slowBases[k], whole, y), to[slow[k]]);
+    };
+    // One loop per function, so that each is specialised.
+    const auto call = [&](FunctionId function) __attribute__((always_inline)) {
+        for (std::size_t i = 0; i < n; ++i)
+            outcome(i, ExpressionFunctions::apply(function, top[i], angleMode, y), top[i]);
+    };
+    for (const Instruction& in : code_) {
+        double* below = top - lanes;
+        switch (in.op) {
+        case Op::constant:
+            top += lanes;
+            for (std::size_t i = 0; i < n; ++i)
+                top[i] = in.value;
+            break;
+        case Op::variable:
+            top += lanes;
+            for (std::size_t i = 0; i < n; ++i)
+                top[i] = variable(in, i);
+            break;
+        case Op::add:
+            for (std::size_t i = 0; i < n; ++i)
+                below[i] = check(i, below[i] + top[i]);
+            top = below;
+            break;
+        case Op::subtract:
+            for (std::size_t i = 0; i < n; ++i)
+                below[i] = check(i, below[i] + -top[i]);
+            top = below;
+            break;
+        case Op::multiply:
+            for (std::size_t i = 0; i < n; ++i)
+                below[i] = check(i, below[i] * top[i]);
+            top = below;
+            break;
+        case Op::divide:
+            for (std::size_t i = 0; i < n; ++i) {
+                if (top[i] == 0)
+                    bad[i] = true;
+                below[i] = check(i, below[i] / top[i]);
+            }
+            top = below;
+            break;
+        case Op::power:
+            for (std::size_t i = 0; i < n; ++i)
+                below[i] = check(i, std::pow(below[i], top[i]));
+            top = below;
+            break;
+        case Op::addConstant:
+            for (std::size_t i = 0; i < n; ++i)
+                top[i] = check(i, top[i] + in.value);
+            break;
+        case Op::multiplyConstant:
+            for (std::size_t i = 0; i < n; ++i)
+                top[i] = check(i, top[i] * in.value);
+            break;
+        case Op::divideConstant:
+            for (std::size_t i = 0; i < n; ++i)
+                top[i] = check(i, top[i] / in.value);
+            break;
+        case Op::powerConstant:
+            for (std::size_t i = 0; i < n; ++i)
+                top[i] = check(i, std::pow(top[i], in.value));
+            break;
+        case Op::integerPower: powers(top, top, static_cast<int>(in.value)); break;
+        case Op::addVariable:
+            for (std::size_t i = 0; i < n; ++i)
+                top[i] = check(i, top[i] + variable(in, i));
+            break;
+        case Op::subtractVariable:
+            for (std::size_t i = 0; i < n; ++i)
+                top[i] = check(i, top[i] + -variable(in, i));
+            break;
+        case Op::multiplyVariable:
+            for (std::size_t i = 0; i < n; ++i)
+                top[i] = check(i, top[i] * variable(in, i));
+            break;
+        case Op::divideVariable:
+            for (std::size_t i = 0; i < n; ++i) {
+                const double v = variable(in, i);
+                if (v == 0)
+                    bad[i] = true;
+                top[i] = check(i, top[i] / v);
+            }
+            break;
+        case Op::powerVariable:
+            for (std::size_t i = 0; i < n; ++i)
+                top[i] = check(i, std::pow(top[i], variable(in, i)));
+            break;
+        case Op::subtractFromConstant:
+            for (std::size_t i = 0; i < n; ++i)
+                top[i] = check(i, in.value + -top[i]);
+            break;
+        case Op::divideConstantBy:
+            for (std::size_t i = 0; i < n; ++i) {
+                if (top[i] == 0)
+                    bad[i] = true;
+                top[i] = check(i, in.value / top[i]);
+            }
+            break;
+        case Op::constantPower:
+            for (std::size_t i = 0; i < n; ++i)
+                top[i] = check(i, std::pow(in.value, top[i]));
+            break;
+        case Op::negate:
+            for (std::size_t i = 0; i < n; ++i)
+                top[i] = -top[i];
+            break;
+        case Op::root:
+            for (std::size_t i = 0; i < n; ++i)
+                outcome(i, ExpressionFunctions::root(below[i], top[i], y), below[i]);
+            top = below;
+            break;
+        case Op::factorial:
+            for (std::size_t i = 0; i < n; ++i) {
+                const double v = top[i];
+                if (bad[i] || v < 0 || v != std::trunc(v) || v > ExpressionFunctions::largestFactorial)
+                    bad[i] = true;
+                else
+                    top[i] = ExpressionFunctions::factorial(static_cast<int>(v));
+            }
+            break;
+        case Op::percent:
+            for (std::size_t i = 0; i < n; ++i)
+                top[i] = check(i, top[i] / 100);
+            break;
+        case Op::combination:
+        case Op::arrangement:
+            for (std::size_t i = 0; i < n; ++i)
+                if (!bad[i])
+                    outcome(i, ExpressionFunctions::permutation(below[i], top[i], in.op == Op::combination, y),
+                            below[i]);
+            top = below;
+            break;
+        case Op::minimum:
+            for (std::size_t i = 0; i < n; ++i)
+                if (!(top[i] < below[i]))
+                    top[i] = below[i];
+            std::copy(top, top + n, below);
+            top = below;
+            break;
+        case Op::maximum:
+            for (std::size_t i = 0; i < n; ++i)
+                if (!(top[i] > below[i]))
+                    top[i] = below[i];
+            std::copy(top, top + n, below);
+            top = below;
+            break;
+        case Op::variableAddConstant:
+            top += lanes;
+            for (std::size_t i = 0; i < n; ++i)
+                top[i] = check(i, variable(in, i) + in.value);
+            break;
+        case Op::variableMultiplyConstant:
+            top += lanes;
+            for (std::size_t i = 0; i < n; ++i)
+                top[i] = check(i, variable(in, i) * in.value);
+            break;
+        case Op::variableIntegerPower:
+            top += lanes;
+            for (std::size_t i = 0; i < n; ++i)
+                top[i] = variable(in, i);
+            powers(top, top, static_cast<int>(in.value));
+            break;
+        case Op::variableScaledPower:
+            top += lanes;
+            for (std::size_t i = 0; i < n; ++i)
+                top[i] = variable(in, i);
+            powers(top, top, in.exponent);
+            for (std::size_t i = 0; i < n; ++i)
+                top[i] = check(i, top[i] * in.value);
+            break;
+        case Op::addScaledPower: {
+            double term[lanes];
+            for (std::size_t i = 0; i < n; ++i)
+                term[i] = variable(in, i);
+            powers(term, term, in.exponent);
+            for (std::size_t i = 0; i < n; ++i)
+                top[i] = check(i, top[i] + check(i, term[i] * in.value));
+            break;
+        }
+        case Op::addScaledVariable:
+            for (std::size_t i = 0; i < n; ++i)
+                top[i] = check(i, top[i] + check(i, variable(in, i) * in.value));
+            break;
+        case Op::end:
+            for (std::size_t i = 0; i < n; ++i) {
+                double v = top[i];
+                valid[i] = !bad[i] && !failure_ && finish(v) == Fault::none;
+                values[i] = v;
+            }
+            return;
+        case Op::callSin: call(FunctionId::sin); break;
+        case Op::callCos: call(FunctionId::cos); break;
+        case Op::callTan: call(FunctionId::tan); break;
+        case Op::callAsin: call(FunctionId::asin); break;
+        case Op::callAcos: call(FunctionId::acos); break;
+        case Op::callAtan: call(FunctionId::atan); break;
+        case Op::callSinh: call(FunctionId::sinh); break;
+        case Op::callCosh: call(FunctionId::cosh); break;
+        case Op::callTanh: call(FunctionId::tanh); break;
+        case Op::callSqrt: call(FunctionId::sqrt); break;
+        case Op::callCbrt: call(FunctionId::cbrt); break;
+        case Op::callAbs: call(FunctionId::abs); break;
+        case Op::callLog: call(FunctionId::log); break;
+        case Op::callLn: call(FunctionId::ln); break;
+        case Op::callExp: call(FunctionId::exp); break;
+        case Op::callFloor: call(FunctionId::floor); break;
+        case Op::callCeil: call(FunctionId::ceil); break;
+        case Op::callInt: call(FunctionId::int_); break;
+        case Op::callRound: call(FunctionId::round); break;
+        }
+    }
+}
+
+} // namespace kx57::expression
