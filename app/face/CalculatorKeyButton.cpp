@@ -5,9 +5,93 @@
 #include "app/style/Fonts.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QPainter>
+#include <QThread>
+
+#include <algorithm>
+#include <future>
+#include <map>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 namespace kx57 {
+
+namespace {
+
+// Threads that draw the keys' first pictures while the window is on its way
+// to the screen. Each one sets up its own fonts, so a few are enough.
+constexpr int aheadThreads = 3;
+
+// Draws the cap over what the picture already holds: the face beneath it.
+void paintCap(QPainter& painter, const CalculatorKey& key, bool small, bool lit, bool down, qreal scale,
+              double fontSize)
+{
+    painter.scale(scale, scale);
+    painter.translate(CalculatorKeyButton::sideMargin, CalculatorKeyButton::topMargin);
+    const QRectF cap(0, 0, CalculatorKeyButton::columnWidth,
+                     small ? CalculatorKeyButton::smallCapHeight : CalculatorKeyButton::normalCapHeight);
+    // The font is made here, never shared: a font caches its engine for the
+    // thread that draws with it.
+    CalculatorKeyStyle(key, lit).paint(painter, cap, down, QString::fromStdString(key.title),
+                                       Fonts::rounded(fontSize, QFont::DemiBold));
+}
+
+double capFontSize(const CalculatorKey& key, bool small)
+{
+    return CalculatorKeyStyle::fontSize(QString::fromStdString(key.title), small);
+}
+
+// One key's first picture, drawn on another thread from copies of all it
+// needs.
+struct AheadJob {
+    QImage backdrop;
+    QPoint position;
+    QSize pixels;
+    qreal ratio = 1;
+    qreal scale = 1;
+    CalculatorKey key;
+    bool small = false;
+    bool lit = false;
+    double fontSize = 0;
+    std::promise<QImage> picture;
+};
+
+// Draws as the picture cache does on the GUI thread, so that the pixels are
+// the same: a transparent picture, the face beneath, then the cap.
+QImage drawAhead(const AheadJob& job)
+{
+    QImage image(job.pixels, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return image;
+    image.setDevicePixelRatio(job.ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    if (!job.backdrop.isNull()) {
+        painter.save();
+        painter.resetTransform();
+        painter.drawImage(QPointF(-job.position), job.backdrop);
+        painter.restore();
+    }
+    paintCap(painter, job.key, job.small, job.lit, false, job.scale, job.fontSize);
+    return image;
+}
+
+} // namespace
+
+// A first picture under way: what it is drawn for, and the thread drawing it,
+// which the last key of its share lets go of (and so waits for).
+struct CalculatorKeyButton::Ahead {
+    QSize size;
+    qreal ratio = 1;
+    qreal scale = 1;
+    int look = 0;
+    QPoint position;
+    qint64 backdrop = 0;
+    std::shared_future<QImage> picture;
+    std::shared_ptr<std::future<void>> thread;
+};
 
 CalculatorKeyButton::CalculatorKeyButton(AppModel& model, CalculatorKey key, bool small, QWidget* parent)
     : QAbstractButton(parent), model_(&model), key_(std::move(key)), small_(small)
@@ -24,6 +108,10 @@ CalculatorKeyButton::CalculatorKeyButton(AppModel& model, CalculatorKey key, boo
             model_->press(key_);
     });
 }
+
+// Letting go of the last key of a share waits for its thread, which uses the
+// toolkit and must end while the application lives.
+CalculatorKeyButton::~CalculatorKeyButton() = default;
 
 bool CalculatorKeyButton::active() const
 {
@@ -64,15 +152,159 @@ void CalculatorKeyButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const bool lit = active();
     const bool down = isDown();
-    cache_.paint(painter, *this, scale_, (lit ? 1 : 0) | (down ? 2 : 0), [&](QPainter& key) {
+    const int look = (lit ? 1 : 0) | (down ? 2 : 0);
+    cache_.paint(painter, *this, scale_, look, [&](QPainter& key) {
+        if (takeAhead(key, look))
+            return;
         Backdrop::paintUnder(key, *this);
-        key.scale(scale_, scale_);
-        key.translate(sideMargin, topMargin);
-        const QString title = QString::fromStdString(key_.title);
-        const QRectF cap(0, 0, columnWidth, capHeight());
-        CalculatorKeyStyle(key_, lit)
-            .paint(key, cap, down, title, Fonts::rounded(CalculatorKeyStyle::fontSize(title, small_), QFont::DemiBold));
+        paintCap(key, key_, small_, lit, down, scale_, capFontSize(key_, small_));
     });
+    // Whatever this paint asked for, a picture drawn ahead is now out of date.
+    ahead_.reset();
+}
+
+void CalculatorKeyButton::showEvent(QShowEvent* event)
+{
+    QAbstractButton::showEvent(event);
+    // The keys are shown, already laid out, after the face's layout and
+    // before the window's first paint: the time to draw them elsewhere.
+    if (!ahead_ && cache_.drawn() == 0)
+        drawSiblingsAhead();
+}
+
+namespace {
+
+qint64 backdropKey(const QWidget* key, QImage* image = nullptr)
+{
+    auto* face = dynamic_cast<Backdrop*>(key->parentWidget());
+    if (!face)
+        return 0;
+    const QPixmap& picture = face->backdrop();
+    if (image)
+        *image = picture.toImage();
+    return picture.cacheKey();
+}
+
+} // namespace
+
+void CalculatorKeyButton::drawSiblingsAhead()
+{
+    const int threads = std::min(aheadThreads, QThread::idealThreadCount() - 1);
+    if (threads < 1)
+        return; // one processor: the first paint draws them as fast
+    std::vector<CalculatorKeyButton*> keys{this};
+    if (QWidget* parent = parentWidget()) {
+        const auto siblings = parent->findChildren<CalculatorKeyButton*>(Qt::FindDirectChildrenOnly);
+        keys.assign(siblings.begin(), siblings.end());
+    }
+    std::erase_if(keys, [](const CalculatorKeyButton* key) {
+        return key->ahead_ || key->cache_.drawn() > 0 || key->size().isEmpty();
+    });
+    if (keys.empty())
+        return;
+
+    // The face's picture is made now rather than in the first paint, and the
+    // keys over it start from copies of its pixels.
+    QImage backdrop;
+    const qint64 backdropId = backdropKey(this, &backdrop);
+    // Each thread sets up every font it draws with, under a lock the GUI
+    // thread's text also takes: the keys of one font size go to one thread,
+    // the sizes shared out so that the threads draw about as many keys.
+    std::vector<double> sizes;
+    std::map<double, int> perSize;
+    for (const CalculatorKeyButton* key : keys) {
+        sizes.push_back(capFontSize(key->key_, key->small_));
+        ++perSize[sizes.back()];
+    }
+    std::vector<std::pair<int, double>> bySize;
+    for (const auto& [size, count] : perSize)
+        bySize.emplace_back(count, size);
+    std::sort(bySize.rbegin(), bySize.rend());
+    std::vector<int> load(static_cast<std::size_t>(threads), 0);
+    std::map<double, std::size_t> threadFor;
+    for (const auto& [count, size] : bySize) {
+        const auto least = std::min_element(load.begin(), load.end());
+        *least += count;
+        threadFor[size] = static_cast<std::size_t>(least - load.begin());
+    }
+
+    std::vector<std::vector<AheadJob>> shares(load.size());
+    std::vector<std::vector<CalculatorKeyButton*>> members(load.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        CalculatorKeyButton* key = keys[i];
+        const bool lit = key->active();
+        AheadJob job;
+        job.backdrop = backdrop;
+        job.position = key->pos();
+        job.ratio = key->devicePixelRatioF();
+        job.pixels = key->size() * job.ratio;
+        job.scale = key->scale_;
+        job.key = key->key_;
+        job.small = key->small_;
+        job.lit = lit;
+        job.fontSize = sizes[i];
+        auto ahead = std::make_shared<Ahead>();
+        ahead->size = key->size();
+        ahead->ratio = job.ratio;
+        ahead->scale = job.scale;
+        ahead->look = lit ? 1 : 0;
+        ahead->position = job.position;
+        ahead->backdrop = backdropId;
+        ahead->picture = job.picture.get_future().share();
+        // In face order within a thread: the keys painted first are drawn first.
+        const std::size_t thread = threadFor[sizes[i]];
+        shares[thread].push_back(std::move(job));
+        members[thread].push_back(key);
+        key->ahead_ = std::move(ahead);
+    }
+    for (std::size_t t = 0; t < shares.size(); ++t) {
+        if (shares[t].empty())
+            continue;
+        auto jobs = std::make_shared<std::vector<AheadJob>>(std::move(shares[t]));
+        std::shared_ptr<std::future<void>> thread;
+        try {
+            thread = std::make_shared<std::future<void>>(std::async(std::launch::async, [jobs] {
+                for (AheadJob& job : *jobs) {
+                    try {
+                        job.picture.set_value(drawAhead(job));
+                    } catch (...) {
+                        job.picture.set_exception(std::current_exception());
+                    }
+                }
+            }));
+        } catch (const std::system_error&) {
+            // No thread to spare: these keys are drawn by the first paint.
+            for (CalculatorKeyButton* key : members[t])
+                key->ahead_.reset();
+            continue;
+        }
+        for (CalculatorKeyButton* key : members[t])
+            key->ahead_->thread = thread;
+    }
+}
+
+bool CalculatorKeyButton::takeAhead(QPainter& painter, int look)
+{
+    const std::shared_ptr<Ahead> ahead = std::exchange(ahead_, nullptr);
+    // Drawn for another size, place, scale, look or face: drawn anew.
+    if (!ahead || ahead->look != look || ahead->size != size() || ahead->ratio != devicePixelRatioF() ||
+        ahead->scale != scale_ || ahead->position != pos() || ahead->backdrop != backdropKey(this))
+        return false;
+    QImage picture;
+    try {
+        picture = ahead->picture.get();
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (picture.isNull())
+        return false;
+    painter.save();
+    painter.resetTransform();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPointF(0, 0), picture);
+    painter.restore();
+    drawnAhead_ = true;
+    return true;
 }
 
 } // namespace kx57

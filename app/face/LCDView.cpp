@@ -14,10 +14,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThreadPool>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <future>
 
 namespace kx57 {
 
@@ -31,6 +34,29 @@ QString number(double value) { return q(NumberFormatter57::string(value)); }
 QFont statusFont() { return Fonts::mono(9, QFont::Bold); }
 
 bool drawnHere(LCDPage page) { return page != LCDPage::graph && page != LCDPage::programs && page != LCDPage::program; }
+
+// Draws into `image` from one of the painter's own pool threads, and waits.
+// On the GUI thread the raster painter shares out every fill a hundred
+// pixels tall over that pool and waits for it, which for a hundred thin lines
+// costs far more than the lines; on a pool thread it fills in place. When no
+// pool thread is free, the drawing is done here.
+void drawOnPoolThread(QImage& image, const std::function<void(QPainter&)>& draw)
+{
+    std::promise<void> done;
+    const bool started = QThreadPool::globalInstance()->tryStart([&] {
+        {
+            QPainter painter(&image);
+            draw(painter);
+        }
+        done.set_value();
+    });
+    if (!started) {
+        QPainter painter(&image);
+        draw(painter);
+        return;
+    }
+    done.get_future().wait();
+}
 
 } // namespace
 
@@ -391,15 +417,30 @@ void LCDView::paintEvent(QPaintEvent*)
     shape.addRoundedRect(QRectF(0, 0, w, h), 4, 4);
     // The screen and its grain stay the same from frame to frame.
     background_.paint(painter, *this, scale_, 0, [&](QPainter& screen) {
-        Backdrop::paintUnder(screen, *this);
-        screen.setRenderHint(QPainter::Antialiasing, true);
-        screen.scale(scale_, scale_);
-        screen.setClipPath(shape);
-        screen.fillRect(QRectF(0, 0, w, h), Palette::lcd());
-        screen.setRenderHint(QPainter::Antialiasing, false);
-        screen.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.025f), 0.5));
-        for (double x = 0; x < w; x += 3)
-            screen.drawLine(QPointF(x, 0), QPointF(x, h));
+        // Drawn as an image of the picture's pixels, then copied in as is.
+        const QPaintDevice& device = *screen.device();
+        QImage picture(device.width(), device.height(), QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(device.devicePixelRatioF());
+        picture.fill(Qt::transparent);
+        {
+            QPainter under(&picture);
+            Backdrop::paintUnder(under, *this);
+        }
+        drawOnPoolThread(picture, [&](QPainter& grain) {
+            grain.setRenderHint(QPainter::Antialiasing, true);
+            grain.scale(scale_, scale_);
+            grain.setClipPath(shape);
+            grain.fillRect(QRectF(0, 0, w, h), Palette::lcd());
+            grain.setRenderHint(QPainter::Antialiasing, false);
+            grain.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.025f), 0.5));
+            for (double x = 0; x < w; x += 3)
+                grain.drawLine(QPointF(x, 0), QPointF(x, h));
+        });
+        screen.save();
+        screen.resetTransform();
+        screen.setCompositionMode(QPainter::CompositionMode_Source);
+        screen.drawImage(QPointF(0, 0), picture);
+        screen.restore();
     });
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.scale(scale_, scale_);

@@ -8,6 +8,8 @@
 #include "app/shell/UIModelSmokeTest.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImageReader>
 #include <QThreadPool>
 
 #include <fontconfig/fontconfig.h>
@@ -56,12 +58,21 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    // The window's menu bar asks the style for an icon read from a file,
+    // which loads every image format plug-in: they are loaded beside the
+    // building of the window instead (the loader is shared and locked).
+    std::thread imageFormats([] {
+        QBuffer nothing;
+        nothing.open(QIODevice::ReadOnly);
+        QImageReader(&nothing).format();
+    });
     QuitSignals::quitOnSignal(application);
     ApplicationDelegate delegate(arguments);
     QApplication::setQuitOnLastWindowClosed(delegate.quitsWhenLastWindowCloses());
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate,
                      &ApplicationDelegate::prepareToQuit);
     delegate.start();
+    imageFormats.join();
     QApplication::exec();
     return 0;
 }

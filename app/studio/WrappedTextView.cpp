@@ -176,42 +176,48 @@ using Measures = WrappedTextView::Measures;
 
 // The figures of a font that every text in it shares, measured once per font:
 // views of many short texts would otherwise measure the same 128 characters
-// over and over.
-void fontFigures(const QFont& font, Measures& m)
+// over and over. Control characters are measured only once a text holds
+// them: no font has them, and looking for them through every fallback font
+// costs more than all the others together.
+void fontFigures(const QFont& font, const QString& text, Measures& m)
 {
     static std::list<Measures> fonts;
-    m.fontKey = font.key();
-    for (const Measures& known : fonts) {
-        if (known.fontKey == m.fontKey) {
-            m.lineHeight = known.lineHeight;
-            m.ascent = known.ascent;
-            m.ascii = known.ascii;
-            m.tabStop = known.tabStop;
-            return;
-        }
+    constexpr float unmeasured = -1;
+    const auto control = [](char16_t c) { return c < 32 || c == 127; };
+    const QString key = font.key();
+    auto kept =
+        std::find_if(fonts.begin(), fonts.end(), [&key](const Measures& known) { return known.fontKey == key; });
+    if (kept == fonts.end()) {
+        Measures& fresh = fonts.emplace_front();
+        fresh.fontKey = key;
+        const QFontMetrics whole(font);
+        fresh.lineHeight = whole.lineSpacing();
+        fresh.ascent = whole.ascent();
+        const QFontMetricsF metrics(font);
+        for (char16_t c = 0; c < 128; ++c)
+            fresh.ascii[c] = control(c) ? unmeasured : static_cast<float>(metrics.horizontalAdvance(QChar(c)));
+        fresh.tabStop = std::max(1.0f, 8 * fresh.ascii[u' ']);
+        if (fonts.size() > 16)
+            fonts.pop_back();
+        kept = fonts.begin();
     }
-    const QFontMetrics whole(font);
-    m.lineHeight = whole.lineSpacing();
-    m.ascent = whole.ascent();
-    const QFontMetricsF metrics(font);
-    for (char16_t c = 0; c < 128; ++c)
-        m.ascii[c] = static_cast<float>(metrics.horizontalAdvance(QChar(c)));
-    m.tabStop = std::max(1.0f, 8 * m.ascii[u' ']);
-    Measures& kept = fonts.emplace_front();
-    kept.fontKey = m.fontKey;
-    kept.lineHeight = m.lineHeight;
-    kept.ascent = m.ascent;
-    kept.ascii = m.ascii;
-    kept.tabStop = m.tabStop;
-    if (fonts.size() > 16)
-        fonts.pop_back();
+    for (const QChar unit : text) {
+        const char16_t c = unit.unicode();
+        if (c < 128 && kept->ascii[c] == unmeasured)
+            kept->ascii[c] = static_cast<float>(QFontMetricsF(font).horizontalAdvance(unit));
+    }
+    m.fontKey = kept->fontKey;
+    m.lineHeight = kept->lineHeight;
+    m.ascent = kept->ascent;
+    m.ascii = kept->ascii;
+    m.tabStop = kept->tabStop;
 }
 
 std::shared_ptr<Measures> measure(const QString& text, const QFont& font)
 {
     auto m = std::make_shared<Measures>();
     m->text = text;
-    fontFigures(font, *m);
+    fontFigures(font, text, *m);
     const QFontMetricsF metrics(font);
 
     const int size = static_cast<int>(text.size());

@@ -75,6 +75,9 @@ TEST(WrappedTextView, WrapsWithinTheWidthAndHidesNothing)
         QString::fromUtf8("e\u0301").repeated(150),
         QString::fromUtf8("漢字かな交じり文").repeated(30),
         QString::fromUtf8("😀👍🏽").repeated(60),
+        // Control characters, measured only once a text holds them.
+        QStringLiteral("bell\a and escape\x1b[0m ").repeated(40),
+        QString::fromUtf8("\x01\x02\x7f é ").repeated(60),
         QStringLiteral("\n\n"),
         QString(),
     };
