@@ -130,15 +130,15 @@ void CalculatorView::follow()
         update();
         badges_->update();
     }
-    const auto relight = [this](bool lit, bool& shown, const char* title) {
+    const auto relight = [this](bool lit, bool& shown, KeyId id) {
         if (lit == shown)
             return;
         shown = lit;
-        if (CalculatorKeyButton* button = keyButton(QString::fromLatin1(title)))
+        if (CalculatorKeyButton* button = keyButton(id))
             button->update();
     };
-    relight(model_->second(), shownSecond_, "2nd");
-    relight(model_->alpha(), shownAlpha_, "ALPHA");
+    relight(model_->second(), shownSecond_, KeyId::second);
+    relight(model_->alpha(), shownAlpha_, KeyId::alpha);
 }
 
 QSize CalculatorView::sizeHint() const { return QSize(qRound(faceWidth * scale_), qRound(height_ * scale_)); }
@@ -147,6 +147,7 @@ CalculatorKeyButton* CalculatorView::keyView(const CalculatorKey& key, bool smal
 {
     auto* button = new CalculatorKeyButton(*model_, key, small, this);
     buttons_.push_back(button);
+    byKey_[keyIndex(key.keyId)] = button;
     return button;
 }
 

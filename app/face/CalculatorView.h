@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <array>
 #include <vector>
 
 namespace kx57 {
@@ -57,6 +58,7 @@ public:
     // Every key button in face order: graph keys, editing keys, then the grid.
     const std::vector<CalculatorKeyButton*>& keyButtons() const { return buttons_; }
     CalculatorKeyButton* keyButton(const QString& title) const;
+    CalculatorKeyButton* keyButton(KeyId id) const { return byKey_[keyIndex(id)]; }
 
     QSize sizeHint() const override;
 
@@ -105,6 +107,7 @@ private:
     DirectionPad* pad_ = nullptr;
     QWidget* badges_ = nullptr;
     std::vector<CalculatorKeyButton*> buttons_;
+    std::array<CalculatorKeyButton*, keyCount> byKey_{};
     std::vector<Column> columns_;
     QRectF brand_, bezel_, padRect_, hint_;
     double height_ = nominalHeight;
