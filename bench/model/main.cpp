@@ -18,6 +18,17 @@ public:
     bool pending() const override { return static_cast<bool>(slice); }
 };
 
+// Starts a program that loops forever, its slices run only when asked.
+HeldScheduler* startSpinning(AppModel& model)
+{
+    auto owned = std::make_unique<HeldScheduler>();
+    HeldScheduler* scheduler = owned.get();
+    model.setBasicScheduler(std::move(owned));
+    model.createProgram("SPIN", "0\xE2\x86\x92I\nWhile 1\nI+1\xE2\x86\x92I\nEnd");
+    model.runProgram(std::nullopt);
+    return scheduler;
+}
+
 // "2", "+", "3", "ENTER" on a model that does not save to disk.
 void BM_KeyPressesThatEvaluate(benchmark::State& state)
 {
@@ -41,11 +52,7 @@ BENCHMARK(BM_KeyPressesThatEvaluate)->Unit(benchmark::kMicrosecond);
 void BM_ProgramSlice(benchmark::State& state)
 {
     AppModel model(false);
-    auto owned = std::make_unique<HeldScheduler>();
-    HeldScheduler* scheduler = owned.get();
-    model.setBasicScheduler(std::move(owned));
-    model.createProgram("SPIN", "0\xE2\x86\x92I\nWhile 1\nI+1\xE2\x86\x92I\nEnd");
-    model.runProgram(std::nullopt);
+    HeldScheduler* scheduler = startSpinning(model);
     std::int64_t steps = 0;
     for (auto _ : state) {
         // The run ends at the instruction limit after 1000 slices: start it again, untimed.
@@ -93,11 +100,7 @@ BENCHMARK(BM_AnnouncementsPerEnter)->Iterations(100)->Unit(benchmark::kMicroseco
 void BM_AnnouncementsPerSlice(benchmark::State& state)
 {
     AppModel model(false);
-    auto owned = std::make_unique<HeldScheduler>();
-    HeldScheduler* scheduler = owned.get();
-    model.setBasicScheduler(std::move(owned));
-    model.createProgram("SPIN", "0\xE2\x86\x92I\nWhile 1\nI+1\xE2\x86\x92I\nEnd");
-    model.runProgram(std::nullopt);
+    HeldScheduler* scheduler = startSpinning(model);
     int announcements = 0;
     QObject::connect(&model, &AppModel::changed, [&] { ++announcements; });
     int heard = 0;
