@@ -8,9 +8,9 @@
 #include "core/basic/TIBasicScanner.h"
 #include "core/basic/TIBasicSyntax.h"
 #include "core/engine/CalculatorError.h"
+#include "fuzz/FuzzCheck.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -19,11 +19,7 @@ using Command = BasicCommand;
 
 namespace {
 
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using kx57::fuzz::check;
 
 bool at(const BasicCompiled& compiled, std::int64_t index)
 {

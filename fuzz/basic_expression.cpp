@@ -3,20 +3,16 @@
 // and keep strings within the limit.
 #include "core/basic/TIBasicExpression.h"
 #include "core/engine/CalculatorError.h"
+#include "fuzz/FuzzCheck.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
 using namespace kx57;
 
 namespace {
 
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using kx57::fuzz::check;
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "core/basic/TIBasicError.h"
 #include "core/basic/TIBasicMachine.h"
 #include "core/engine/CalculatorError.h"
+#include "fuzz/FuzzCheck.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,11 +18,7 @@ using namespace kx57;
 
 namespace {
 
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using kx57::fuzz::check;
 
 void checkInvariants(const TIBasicMachine& machine)
 {

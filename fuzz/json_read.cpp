@@ -4,10 +4,10 @@
 // documents with the same values and number storage, and refuse the rest with
 // the same text.
 #include "base/Json.h"
+#include "fuzz/FuzzCheck.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -15,11 +15,7 @@ using kx57::Json::Value;
 
 namespace {
 
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using kx57::fuzz::check;
 
 struct TooDeep {};
 

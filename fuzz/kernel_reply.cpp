@@ -3,20 +3,16 @@
 // decodes keeps the promises of a result (finite numbers, bounded plots).
 #include "bridge/KernelProtocol.h"
 #include "bridge/PythonSessionError.h"
+#include "fuzz/FuzzCheck.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
 namespace {
 
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using kx57::fuzz::check;
 
 } // namespace
 
