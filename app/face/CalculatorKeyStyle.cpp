@@ -1,5 +1,6 @@
 #include "app/face/CalculatorKeyStyle.h"
 
+#include "app/model/EntryText.h"
 #include "app/style/Palette.h"
 #include "base/Unicode.h"
 
@@ -9,10 +10,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
-#include <charconv>
-#include <cstdint>
 #include <string>
-#include <system_error>
 
 namespace kx57 {
 
@@ -98,19 +96,7 @@ void CalculatorKeyStyle::paint(QPainter& painter, const QRectF& cap, bool presse
 
 bool CalculatorKeyStyle::isWholeNumber(const QString& title)
 {
-    const std::string text = title.toStdString();
-    std::size_t start = 0;
-    if (!text.empty() && (text[0] == '+' || text[0] == '-'))
-        start = 1;
-    if (start == text.size())
-        return false;
-    for (std::size_t i = start; i < text.size(); ++i)
-        if (text[i] < '0' || text[i] > '9')
-            return false;
-    std::int64_t value = 0;
-    const char* first = text.data() + (text[0] == '+' ? 1 : 0);
-    const auto [end, error] = std::from_chars(first, text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size();
+    return wholeInteger(title.toStdString()).has_value();
 }
 
 double CalculatorKeyStyle::fontSize(const QString& title, bool small)

@@ -55,7 +55,7 @@ DirectionPad::DirectionPad(AppModel& model, QWidget* parent) : QWidget(parent), 
     setScale(1);
 }
 
-QAbstractButton* DirectionPad::arrow(Direction direction, const char* symbol)
+void DirectionPad::arrow(Direction direction, const char* symbol)
 {
     auto* button = new ArrowButton(symbol, this);
     const std::string_view name = rawValue(direction);
@@ -65,7 +65,6 @@ QAbstractButton* DirectionPad::arrow(Direction direction, const char* symbol)
             model_->arrow(direction);
     });
     arrows_[static_cast<std::size_t>(direction)] = button;
-    return button;
 }
 
 QAbstractButton* DirectionPad::arrowButton(Direction direction) const

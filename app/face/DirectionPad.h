@@ -45,7 +45,7 @@ protected:
 
 private:
     // One arrow button for a direction showing the named symbol.
-    QAbstractButton* arrow(Direction direction, const char* symbol);
+    void arrow(Direction direction, const char* symbol);
     void paintDiscs(QPainter& painter) const;
     void place();
 

@@ -78,8 +78,9 @@ void AppModel::announce(Announcement own)
             batchOwn_ |= 1u << static_cast<unsigned>(own);
         return;
     }
-    emitOwn(own);
+    // The same order as a batch's: the views refresh first.
     emit changed();
+    emitOwn(own);
 }
 
 void AppModel::emitOwn(Announcement own)

@@ -255,7 +255,6 @@ private:
 
     void restore(WorkspaceSnapshot snapshot);
     void finishCellRun(Uuid id, CellRunOutcome outcome);
-    void recallHistory(Direction direction) { calculator_.recallHistory(direction); }
 
     void pressPlain(const CalculatorKey& key);
     bool pressSecond(const CalculatorKey& key);
@@ -264,8 +263,6 @@ private:
     // The text the armed ALPHA or 2nd layer inserts for the key, if it gives one.
     std::optional<std::string_view> layerText(const CalculatorKey& key) const;
 
-    void scheduleBasicExecution() { runner_.schedule(); }
-    void synchronizeBasic() { runner_.synchronize(); }
 
     Calculator calculator_{*this};
     GraphState graph_{*this};

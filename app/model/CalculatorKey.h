@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kx57 {
 
@@ -53,10 +54,11 @@ struct CalculatorKey {
     std::optional<std::string> input;     // inserted by a plain press
     std::optional<std::string> alternate; // inserted with 2nd armed
     std::string shortcut;                 // keyboard hint, unique and non-empty
-    std::string alphaInput;               // inserted with ALPHA armed; "" for none
     std::int64_t getKeyCode = 0;          // what a running program's getKey reads
 
     const std::string& id() const { return title; }
+    // Inserted with ALPHA armed ("SPACE" stands for a blank); empty for none.
+    std::string_view alphaText() const { return alpha == "SPACE" ? std::string_view(" ") : std::string_view(alpha); }
 };
 
 } // namespace kx57

@@ -36,9 +36,4 @@ std::string removeLastCharacter(const std::string& text)
     return text.substr(0, static_cast<std::size_t>(clusters.back().data() - text.data()));
 }
 
-bool isWhiteSpaceOrLineBreak(char32_t c)
-{
-    return Unicode::isSpaceSeparatorOrTab(c) || (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
 } // namespace kx57

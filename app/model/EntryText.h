@@ -14,7 +14,4 @@ std::optional<std::int64_t> wholeInteger(std::string_view text);
 // The text without its last user-perceived character.
 std::string removeLastCharacter(const std::string& text);
 
-// Spaces, tabs and every line break: what a blank cell or a name is trimmed of.
-bool isWhiteSpaceOrLineBreak(char32_t c);
-
 } // namespace kx57

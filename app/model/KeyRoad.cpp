@@ -68,8 +68,8 @@ bool AppModel::toggleLayer(KeyId id)
 
 std::optional<std::string_view> AppModel::layerText(const CalculatorKey& key) const
 {
-    if (alpha_ && !key.alphaInput.empty())
-        return key.alphaInput;
+    if (alpha_ && !key.alphaText().empty())
+        return key.alphaText();
     if (second_ && key.alternate)
         return *key.alternate;
     return std::nullopt;
@@ -238,7 +238,7 @@ void AppModel::arrow(Direction direction)
         save();
         return;
     default:
-        recallHistory(direction);
+        calculator_.recallHistory(direction);
         return;
     }
 }
@@ -354,15 +354,15 @@ void AppModel::submitBasicInput(std::optional<std::string> text)
             runner_.machine()->submit(text ? *text : basicInput());
         } catch (const std::exception& e) {
             runner_.setError(std::optional<std::string>(e.what()));
-            synchronizeBasic();
+            runner_.synchronize();
             return;
         }
     }
     setBasicInput(std::string());
     runner_.setError(std::nullopt);
-    synchronizeBasic();
+    runner_.synchronize();
     save();
-    scheduleBasicExecution();
+    runner_.schedule();
 }
 
 } // namespace kx57

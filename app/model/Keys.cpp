@@ -14,7 +14,6 @@ CalculatorKey k(KeyId id, std::string title, std::string second, std::string alp
                 std::optional<std::string> input, std::optional<std::string> alternate, std::string shortcut,
                 std::int64_t getKeyCode)
 {
-    std::string alphaInput = alpha == "SPACE" ? " " : alpha;
     return CalculatorKey{id,
                          std::move(title),
                          std::move(second),
@@ -22,7 +21,6 @@ CalculatorKey k(KeyId id, std::string title, std::string second, std::string alp
                          std::move(input),
                          std::move(alternate),
                          std::move(shortcut),
-                         std::move(alphaInput),
                          getKeyCode};
 }
 

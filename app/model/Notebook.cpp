@@ -1,6 +1,5 @@
 #include "app/model/Notebook.h"
 
-#include "app/model/EntryText.h"
 #include "base/Unicode.h"
 #include "core/workspace/NotebookFitting.h"
 #include "core/workspace/NotebookStore.h"
@@ -171,7 +170,7 @@ bool Notebook::appendCell(std::string source)
         return false;
     }
     out_.edit(cells_, [&](auto& list) { list.push_back(std::move(cell)); });
-    out_.publish(selectedCell_, std::optional<Uuid>(id), Announcement::selectedCell);
+    setSelectedCell(id);
     return true;
 }
 
@@ -185,7 +184,7 @@ bool Notebook::deleteCell(Uuid id)
             list.push_back(emptyCell());
     });
     out_.edit(cellPlots_, [&](auto& map) { map.erase(id); });
-    out_.publish(selectedCell_, std::optional<Uuid>(cells_.back().id), Announcement::selectedCell);
+    setSelectedCell(cells_.back().id);
     return true;
 }
 
@@ -194,7 +193,7 @@ void Notebook::startRun(Uuid id, const VariableTable& variables, std::function<v
     if (runningCell_)
         return;
     NotebookCell* cell = findCell(id);
-    if (!cell || Unicode::trimmed(cell->source, isWhiteSpaceOrLineBreak).empty())
+    if (!cell || Unicode::trimmed(cell->source, Unicode::isWhiteSpace).empty())
         return;
     std::string source = cell->source;
 
@@ -269,7 +268,7 @@ void Notebook::replace(std::vector<NotebookCell> cells)
     if (cells.empty())
         cells.push_back(emptyCell());
     out_.publish(cells_, std::move(cells));
-    out_.publish(selectedCell_, std::optional<Uuid>(cells_.front().id), Announcement::selectedCell);
+    setSelectedCell(cells_.front().id);
     restoreCellResults();
 }
 

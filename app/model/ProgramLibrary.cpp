@@ -1,6 +1,5 @@
 #include "app/model/ProgramLibrary.h"
 
-#include "app/model/EntryText.h"
 #include "base/Unicode.h"
 #include "core/basic/TIBasicExamples.h"
 #include "core/basic/TIBasicStore.h"
@@ -75,7 +74,7 @@ std::optional<Uuid> ProgramLibrary::add(std::optional<std::string> name, std::st
 
 bool ProgramLibrary::rename(Uuid id, std::string_view name)
 {
-    std::string cleaned = CalculatorVariables::uppercasedName(Unicode::trimmed(name, isWhiteSpaceOrLineBreak));
+    std::string cleaned = CalculatorVariables::uppercasedName(Unicode::trimmed(name, Unicode::isWhiteSpace));
     return change(id, [&](TIBasicProgram& program) { program.name = std::move(cleaned); });
 }
 

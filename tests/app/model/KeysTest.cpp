@@ -165,9 +165,9 @@ TEST(Keys, OnlyTheDigitKeysReadAsNumbers)
 TEST(Keys, AlphaInputIsTheLabelWithSpaceAsABlank)
 {
     for (const auto& key : Keys::all())
-        EXPECT_EQ(key.alphaInput, key.alpha == "SPACE" ? " " : key.alpha) << key.title;
-    EXPECT_EQ(Keys::key(KeyId::zero).alphaInput, " ");
-    EXPECT_EQ(Keys::key(KeyId::add).alphaInput, "\"");
+        EXPECT_EQ(key.alphaText(), key.alpha == "SPACE" ? " " : key.alpha) << key.title;
+    EXPECT_EQ(Keys::key(KeyId::zero).alphaText(), " ");
+    EXPECT_EQ(Keys::key(KeyId::add).alphaText(), "\"");
 }
 
 TEST(Keys, LookupByTitle)
