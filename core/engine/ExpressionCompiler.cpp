@@ -62,7 +62,7 @@ private:
     void emit(Op op, double value = 0, const double* variable = nullptr)
     {
         program_.code_.push_back({op, 0, variable, value});
-        height_ += ExpressionProgram::info(op).effect;
+        height_ += ExpressionProgram::effect(op);
         if (height_ > static_cast<std::ptrdiff_t>(program_.stackSize_))
             program_.stackSize_ = static_cast<std::size_t>(height_);
     }
@@ -110,7 +110,7 @@ private:
         if (op == Op::multiply && term.op == Op::variableIntegerPower && right > 0
             && code[right - 1].op == Op::constant) {
             Instruction& left = code[right - 1];
-            left = {Op::variableScaledPower, static_cast<std::int32_t>(term.value), term.variable, left.value};
+            left = {Op::variableScaledPower, term.exponent, term.variable, left.value};
             code.pop_back();
             return true;
         }
@@ -119,7 +119,7 @@ private:
         const double sign = op == Op::add ? 1 : -1;
         switch (term.op) {
         case Op::variableIntegerPower:
-            term = {Op::addScaledPower, static_cast<std::int32_t>(term.value), term.variable, sign};
+            term = {Op::addScaledPower, term.exponent, term.variable, sign};
             return true;
         case Op::variableScaledPower:
             term.op = Op::addScaledPower;
@@ -161,6 +161,7 @@ private:
         }
         left.op = op;
         left.value = value;
+        left.exponent = right.exponent;
         program_.code_.pop_back();
     }
 
@@ -181,8 +182,10 @@ private:
         case Op::power:
             in.op = Op::powerConstant;
             for (int n = ExpressionFunctions::smallestIntegerPower; n <= ExpressionFunctions::largestIntegerPower; ++n)
-                if (in.value == n)
+                if (in.value == n) {
                     in.op = Op::integerPower;
+                    in.exponent = n;
+                }
             return true;
         default: return false;
         }

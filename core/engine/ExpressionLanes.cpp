@@ -5,6 +5,9 @@
 
 namespace kx57::expression {
 
+// Each instruction runs over all lanes before the next. A lane that fails
+// is only marked; it goes on with whatever values it has, which nothing
+// reads, but is skipped where a value could make a step slow.
 void ExpressionProgram::runLanes(AngleMode angleMode, const double* xs, std::size_t count, double* stack,
                                  double* values, bool* valid) const
 {
@@ -48,7 +51,8 @@ void ExpressionProgram::runLanes(AngleMode angleMode, const double* xs, std::siz
             outcome(i, ExpressionFunctions::apply(function, top[i], angleMode, y), top[i]);
     };
     for (const Instruction& in : code_) {
-        double* below = top - lanes;
+        // Only formed inside the buffer: before the first push there is no row below.
+        double* below = top == stack ? top : top - lanes;
         switch (in.op) {
         case Op::constant:
             top += lanes;
@@ -104,7 +108,7 @@ void ExpressionProgram::runLanes(AngleMode angleMode, const double* xs, std::siz
             for (std::size_t i = 0; i < n; ++i)
                 top[i] = check(i, std::pow(top[i], in.value));
             break;
-        case Op::integerPower: powers(top, top, static_cast<int>(in.value)); break;
+        case Op::integerPower: powers(top, top, in.exponent); break;
         case Op::addVariable:
             for (std::size_t i = 0; i < n; ++i)
                 top[i] = check(i, top[i] + variable(in, i));
@@ -202,7 +206,7 @@ void ExpressionProgram::runLanes(AngleMode angleMode, const double* xs, std::siz
             top += lanes;
             for (std::size_t i = 0; i < n; ++i)
                 top[i] = variable(in, i);
-            powers(top, top, static_cast<int>(in.value));
+            powers(top, top, in.exponent);
             break;
         case Op::variableScaledPower:
             top += lanes;

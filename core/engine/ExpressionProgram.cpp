@@ -111,7 +111,7 @@ do_powerConstant:
         return fault;
     KX57_NEXT;
 do_integerPower:
-    if ((fault = ExpressionFunctions::integerPower(top, static_cast<int>(in->value), operand)) != Fault::none)
+    if ((fault = ExpressionFunctions::integerPower(top, in->exponent, operand)) != Fault::none)
         return fault;
     top = operand;
     KX57_NEXT;
@@ -129,7 +129,7 @@ do_variableIntegerPower:
     *below++ = top;
     if (!store(*in->variable, operand, fault))
         return fault;
-    if ((fault = ExpressionFunctions::integerPower(operand, static_cast<int>(in->value), operand)) != Fault::none)
+    if ((fault = ExpressionFunctions::integerPower(operand, in->exponent, operand)) != Fault::none)
         return fault;
     top = operand;
     KX57_NEXT;
@@ -312,9 +312,6 @@ do_end:
 #undef KX57_NEXT
 }
 
-// Each instruction runs over all lanes before the next. A lane that fails
-// is only marked; it goes on with whatever values it has, which nothing
-// reads, but is skipped where a value could make a step slow.
 double ExpressionProgram::evaluate(AngleMode angleMode) const
 {
     constexpr std::size_t localSize = 64;

@@ -113,21 +113,17 @@ public:
     };
     static constexpr std::size_t opCount = static_cast<std::size_t>(Op::end) + 1;
 
-    // Each instruction's name and how many values it adds to the stack.
-    struct OpInfo {
-        std::string_view name;
-        int effect;
-    };
-    static constexpr std::array<OpInfo, opCount> ops{{
-#define KX57_OP_INFO(name, effect) {#name, effect},
-        KX57_EXPRESSION_OPS(KX57_OP_INFO)
-#undef KX57_OP_INFO
+    // How many values each instruction adds to the stack.
+    static constexpr std::array<int, opCount> effects{{
+#define KX57_OP_EFFECT(name, effect) effect,
+        KX57_EXPRESSION_OPS(KX57_OP_EFFECT)
+#undef KX57_OP_EFFECT
     }};
-    static constexpr const OpInfo& info(Op op) { return ops[static_cast<std::size_t>(op)]; }
+    static constexpr int effect(Op op) { return effects[static_cast<std::size_t>(op)]; }
 
     struct Instruction {
         Op op;
-        std::int32_t exponent; // of the scaled powers
+        std::int32_t exponent; // of the whole and scaled powers
         const double* variable;
         double value;
     };
