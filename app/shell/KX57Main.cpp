@@ -60,8 +60,9 @@ int main(int argc, char** argv)
 
     // The window's menu bar asks the style for an icon read from a file,
     // which loads every image format plug-in: they are loaded beside the
-    // building of the window instead (the loader is shared and locked).
-    std::thread imageFormats([] {
+    // building of the window instead (the loader is shared and locked). A
+    // joining thread, so that a failure on the way still ends cleanly.
+    std::jthread imageFormats([] {
         QBuffer nothing;
         nothing.open(QIODevice::ReadOnly);
         QImageReader(&nothing).format();
