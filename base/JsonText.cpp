@@ -516,7 +516,9 @@ Node::Kind Node::kind() const
 
 Document::Document(std::string_view bytes) { open(bytes); }
 
-Document::Document(const Value& value) : rewritten_(value.dump()) { open(rewritten_); }
+Document Document::ofTree(const Value& value) { return Document(Owned{}, value.dump()); }
+
+Document::Document(Owned, std::string text) : rewritten_(std::move(text)) { open(rewritten_); }
 
 void Document::open(std::string_view text)
 {

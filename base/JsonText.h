@@ -42,13 +42,16 @@ private:
 class Document {
 public:
     explicit Document(std::string_view bytes);
-    explicit Document(const Value& value);
+    // A tree, read as it would be once written out.
+    static Document ofTree(const Value& value);
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
 
     Node root() const { return root_; }
 
 private:
+    struct Owned {};
+    Document(Owned, std::string text);
     void open(std::string_view text);
     std::string rewritten_;
     Node root_;

@@ -42,7 +42,7 @@ template <> WorkspaceSnapshot read<WorkspaceSnapshot>(Json::Node value, const Js
 template <class T>
 T fromJson(const Json::Value& value, const Json::Path& path = {})
 {
-    const Json::Document document(value);
+    const auto document = Json::Document::ofTree(value);
     return read<T>(document.root(), path);
 }
 
