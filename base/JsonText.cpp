@@ -151,8 +151,8 @@ private:
         if (p_ == end_)
             return false;
         switch (*p_) {
-        case '{': return object(depth);
-        case '[': return array(depth);
+        case '{': return container(depth, '}');
+        case '[': return container(depth, ']');
         case '"': return string();
         case 't': return literal("true");
         case 'f': return literal("false");
@@ -161,53 +161,31 @@ private:
         }
     }
 
-    bool object(int depth)
+    // An object's members or an array's elements.
+    bool container(int depth, char close)
     {
         if (depth >= maximumDepth)
             return false;
         p_ = skipSpace(p_ + 1, end_);
-        if (p_ != end_ && *p_ == '}') {
+        if (p_ != end_ && *p_ == close) {
             ++p_;
             return true;
         }
         for (;;) {
-            if (p_ == end_ || *p_ != '"' || !string())
-                return false;
-            p_ = skipSpace(p_, end_);
-            if (p_ == end_ || *p_ != ':')
-                return false;
-            p_ = skipSpace(p_ + 1, end_);
-            if (!value(depth + 1))
-                return false;
-            p_ = skipSpace(p_, end_);
-            if (p_ == end_)
-                return false;
-            if (*p_ == '}') {
-                ++p_;
-                return true;
+            if (close == '}') {
+                if (p_ == end_ || *p_ != '"' || !string())
+                    return false;
+                p_ = skipSpace(p_, end_);
+                if (p_ == end_ || *p_ != ':')
+                    return false;
+                p_ = skipSpace(p_ + 1, end_);
             }
-            if (*p_ != ',')
-                return false;
-            p_ = skipSpace(p_ + 1, end_);
-        }
-    }
-
-    bool array(int depth)
-    {
-        if (depth >= maximumDepth)
-            return false;
-        p_ = skipSpace(p_ + 1, end_);
-        if (p_ != end_ && *p_ == ']') {
-            ++p_;
-            return true;
-        }
-        for (;;) {
             if (!value(depth + 1))
                 return false;
             p_ = skipSpace(p_, end_);
             if (p_ == end_)
                 return false;
-            if (*p_ == ']') {
+            if (*p_ == close) {
                 ++p_;
                 return true;
             }
