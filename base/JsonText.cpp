@@ -135,7 +135,7 @@ std::size_t utf8Length(const unsigned char* p, const unsigned char* end)
 // the same values, so that a document it passes reads alike either way.
 class Checker {
 public:
-    Checker(const char* p, const char* end) : p_(p), end_(end) {}
+    Checker(const char* p, const char* end, std::vector<Text::Span>& longStrings) : p_(p), end_(end), longStrings_(longStrings) {}
 
     bool document()
     {
@@ -259,7 +259,7 @@ private:
 
     bool string()
     {
-        ++p_;
+        const char* open = p_++;
         for (;;) {
             // Sixteen bytes at a time up to a quote, a backslash, a control
             // character or a byte of 0x80 or above (negative as signed).
@@ -279,6 +279,8 @@ private:
             const auto c = static_cast<unsigned char>(*p_);
             if (c == '"') {
                 ++p_;
+                if (p_ - open > Text::longString)
+                    longStrings_.push_back({open, p_});
                 return true;
             }
             if (c == '\\') {
@@ -331,11 +333,17 @@ private:
 
     const char* p_;
     const char* end_;
+    std::vector<Text::Span>& longStrings_;
 };
 
 // Past the closing quote of the checked string that opens at p.
-const char* skipString(const char* p, const char* end)
+const char* skipString(const char* p, const Text& text)
 {
+    const auto& spans = text.longStrings;
+    const auto span = std::lower_bound(spans.begin(), spans.end(), p, [](const Text::Span& s, const char* at) { return s.open < at; });
+    if (span != spans.end() && span->open == p)
+        return span->past;
+    const char* end = text.end;
     const char* start = p + 1;
     for (const char* from = start;;) {
         const char* quote = static_cast<const char*>(std::memchr(from, '"', static_cast<std::size_t>(end - from)));
@@ -349,12 +357,12 @@ const char* skipString(const char* p, const char* end)
 }
 
 // Past the checked value that starts at p.
-const char* skipValue(const char* p, const char* end)
+const char* skipValue(const char* p, const Text& text)
 {
     if (*p == '"')
-        return skipString(p, end);
+        return skipString(p, text);
     if (*p != '{' && *p != '[') {
-        while (p != end && *p != ',' && *p != '}' && *p != ']' && !isSpace(*p))
+        while (p != text.end && *p != ',' && *p != '}' && *p != ']' && !isSpace(*p))
             ++p;
         return p;
     }
@@ -362,7 +370,7 @@ const char* skipValue(const char* p, const char* end)
     for (;;) {
         const char c = *p;
         if (c == '"') {
-            p = skipString(p, end);
+            p = skipString(p, text);
             continue;
         }
         if (c == '{' || c == '[')
@@ -434,20 +442,20 @@ std::string unescape(std::string_view raw)
 
 struct NodeAccess {
     static const char* at(Node node) { return node.at_; }
-    static const char* end(Node node) { return node.end_; }
-    static Node make(const char* at, const char* end) { return Node(at, end); }
+    static const Text& text(Node node) { return *node.text_; }
+    static Node make(const char* at, const Text& text) { return Node(at, &text); }
 
     // Between the quotes of a string node.
     static std::string_view raw(Node node)
     {
-        const char* close = skipString(node.at_, node.end_) - 1;
+        const char* close = skipString(node.at_, *node.text_) - 1;
         return std::string_view(node.at_ + 1, static_cast<std::size_t>(close - node.at_ - 1));
     }
 
     static Number number(Node node)
     {
         const char* start = node.at_;
-        const char* p = skipValue(start, node.end_);
+        const char* p = skipValue(start, *node.text_);
         Number n{};
         if (std::find_if(start, p, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) != p) {
             n.kind = Number::Kind::floating;
@@ -498,29 +506,28 @@ Document Document::ofTree(const Value& value) { return Document(Owned{}, value.d
 
 Document::Document(Owned, std::string text) : rewritten_(std::move(text)) { open(rewritten_); }
 
-void Document::open(std::string_view text)
+void Document::open(std::string_view bytes)
 {
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    if (!Checker(begin, end).document()) {
+    text_.end = bytes.data() + bytes.size();
+    if (!Checker(bytes.data(), text_.end, text_.longStrings).document()) {
         if (!rewritten_.empty())
             throw DecodeError("The data is not valid JSON.");
         // Read by the library, which refuses with the exact text, or written
         // out again in a form the check takes.
-        rewritten_ = parse(text).dump();
-        begin = rewritten_.data();
-        end = begin + rewritten_.size();
-        if (!Checker(begin, end).document())
+        rewritten_ = parse(bytes).dump();
+        text_.end = rewritten_.data() + rewritten_.size();
+        text_.longStrings.clear();
+        if (!Checker(rewritten_.data(), text_.end, text_.longStrings).document())
             throw DecodeError("The data is not valid JSON.");
+        bytes = rewritten_;
     }
-    root_ = Node(skipSpace(begin, end), end);
+    root_ = Node(skipSpace(bytes.data(), text_.end), &text_);
 }
 
-Elements::Elements(Node array, const Path& path)
+Elements::Elements(Node array, const Path& path) : text_(&NodeAccess::text(array))
 {
     expectArray(array, path);
-    p_ = skipSpace(NodeAccess::at(array) + 1, NodeAccess::end(array));
-    end_ = NodeAccess::end(array);
+    p_ = skipSpace(NodeAccess::at(array) + 1, text_->end);
     if (*p_ == ']')
         p_ = nullptr;
 }
@@ -529,9 +536,9 @@ bool Elements::next(Node& element)
 {
     if (!p_)
         return false;
-    element = NodeAccess::make(p_, end_);
-    p_ = skipSpace(skipValue(p_, end_), end_);
-    p_ = *p_ == ',' ? skipSpace(p_ + 1, end_) : nullptr;
+    element = NodeAccess::make(p_, *text_);
+    p_ = skipSpace(skipValue(p_, *text_), text_->end);
+    p_ = *p_ == ',' ? skipSpace(p_ + 1, text_->end) : nullptr;
     return true;
 }
 
@@ -541,16 +548,17 @@ namespace {
 template <class Visit>
 void scanMembers(Node object, Visit visit)
 {
-    const char* end = NodeAccess::end(object);
+    const Text& text = NodeAccess::text(object);
+    const char* end = text.end;
     const char* p = skipSpace(NodeAccess::at(object) + 1, end);
     if (*p == '}')
         return;
     for (;;) {
-        const char* keyEnd = skipString(p, end);
+        const char* keyEnd = skipString(p, text);
         const std::string_view raw(p + 1, static_cast<std::size_t>(keyEnd - 1 - (p + 1)));
         const char* value = skipSpace(skipSpace(keyEnd, end) + 1, end);
-        visit(raw, NodeAccess::make(value, end));
-        p = skipSpace(skipValue(value, end), end);
+        visit(raw, NodeAccess::make(value, text));
+        p = skipSpace(skipValue(value, text), end);
         if (*p != ',')
             return;
         p = skipSpace(p + 1, end);

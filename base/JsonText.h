@@ -16,6 +16,20 @@
 // errors under the same paths; nothing is copied into a tree first.
 namespace kx57::Json {
 
+// The checked text a document's values lie in.
+struct Text {
+    // Long strings, in order, so that passing over one again costs nothing:
+    // most of a workspace file is a few long Base64 texts, which reading
+    // records passes over once for every level of the records around them.
+    struct Span {
+        const char* open; // the opening quote
+        const char* past; // just past the closing quote
+    };
+    static constexpr std::ptrdiff_t longString = 256;
+    const char* end = nullptr;
+    std::vector<Span> longStrings;
+};
+
 class Node {
 public:
     enum class Kind { null, boolean, number, string, array, object };
@@ -29,9 +43,9 @@ private:
     friend class Elements;
     friend class Members;
     friend struct NodeAccess;
-    Node(const char* at, const char* end) : at_(at), end_(end) {}
+    Node(const char* at, const Text* text) : at_(at), text_(text) {}
     const char* at_ = nullptr; // the value's first character
-    const char* end_ = nullptr; // the end of the document's text
+    const Text* text_ = nullptr;
 };
 
 // A checked document. Text that the quick check does not take (a byte order
@@ -54,6 +68,7 @@ private:
     Document(Owned, std::string text);
     void open(std::string_view text);
     std::string rewritten_;
+    Text text_;
     Node root_;
 };
 
@@ -64,8 +79,8 @@ public:
     bool next(Node& element);
 
 private:
+    const Text* text_;
     const char* p_;
-    const char* end_;
 };
 
 // The members an object's record reads, found in one pass over the object; a
