@@ -84,13 +84,17 @@ WorkspaceSnapshot decode(std::string_view bytes)
     return snapshot;
 }
 
-void save(const WorkspaceSnapshot& snapshot, const std::filesystem::path& path)
+std::string encode(const WorkspaceSnapshot& snapshot)
 {
     validate(snapshot);
-    const std::string bytes = fileEncoding(snapshot);
+    std::string bytes = fileEncoding(snapshot);
     if (bytes.size() > maximumBytes)
         fail(sizeMessage);
+    return bytes;
+}
 
+void write(std::string_view bytes, const std::filesystem::path& path)
+{
     const auto folder = path.parent_path();
     if (!folder.empty()) {
         std::error_code error;
@@ -101,6 +105,8 @@ void save(const WorkspaceSnapshot& snapshot, const std::filesystem::path& path)
     // The workspace holds private notes: a new file is for its owner only.
     Files::writeAtomically(path, bytes, Files::privateFileMode);
 }
+
+void save(const WorkspaceSnapshot& snapshot, const std::filesystem::path& path) { write(encode(snapshot), path); }
 
 WorkspaceSnapshot load(const std::filesystem::path& path) { return decode(BoundedFile::read(path, maximumBytes, sizeMessage)); }
 
