@@ -1,7 +1,7 @@
 #include "core/workspace/WorkspaceStore.h"
 
 #include "base/Files.h"
-#include "base/Json.h"
+#include "base/JsonText.h"
 #include "core/basic/TIBasicStore.h"
 #include "core/engine/CalculatorError.h"
 #include "core/engine/CalculatorVariables.h"
@@ -76,18 +76,13 @@ std::string compactEncoding(const WorkspaceSnapshot& snapshot) { return JsonWrit
 
 std::string fileEncoding(const WorkspaceSnapshot& snapshot) { return JsonWriter::pretty(WorkspaceJson::toJson(snapshot)); }
 
-namespace {
-
-WorkspaceSnapshot decodeValue(const Json::Value& value)
+WorkspaceSnapshot decode(std::string_view bytes)
 {
-    auto snapshot = WorkspaceJson::fromJson<WorkspaceSnapshot>(value);
+    const Json::Document document(bytes);
+    auto snapshot = WorkspaceJson::read<WorkspaceSnapshot>(document.root());
     validate(snapshot);
     return snapshot;
 }
-
-} // namespace
-
-WorkspaceSnapshot decode(std::string_view bytes) { return decodeValue(Json::parse(bytes)); }
 
 std::string encode(const WorkspaceSnapshot& snapshot)
 {
@@ -113,11 +108,6 @@ void write(std::string_view bytes, const std::filesystem::path& path)
 
 void save(const WorkspaceSnapshot& snapshot, const std::filesystem::path& path) { write(encode(snapshot), path); }
 
-WorkspaceSnapshot load(const std::filesystem::path& path)
-{
-    // The file's bytes are released once parsed, before the records are built.
-    const Json::Value value = Json::parse(BoundedFile::read(path, maximumBytes, sizeMessage));
-    return decodeValue(value);
-}
+WorkspaceSnapshot load(const std::filesystem::path& path) { return decode(BoundedFile::read(path, maximumBytes, sizeMessage)); }
 
 } // namespace kx57::WorkspaceStore
