@@ -193,12 +193,13 @@ TEST_F(Delegate, AutosaveComparesTheSavedFieldsOnly)
     EXPECT_TRUE(written());
 
     // A save the model makes by itself does not count: the step still hands
-    // over the content it has not seen.
+    // over the content it has not seen, and the model, which wrote that
+    // content already, writes nothing.
     model.setExpression("1+1");
     model.evaluate();
     EXPECT_TRUE(written());
     delegate->saveIfChanged();
-    EXPECT_TRUE(written());
+    EXPECT_FALSE(written());
 }
 
 TEST_F(Delegate, WindowFollowsTheStudio)
