@@ -263,7 +263,11 @@ std::vector<LCDText> LCDView::homePage(const QRectF& area) const
     caret.lines = {cursor};
     caret.font = entryFont;
     caret.opacity = 0.8;
-    caret.rect = QRectF(entry.rect.right() + 1, entry.rect.top(), cursorWidth + 1, LCDText::lineHeight(entryFont));
+    // Right after the last character, on the line where the text ends; the
+    // lines are wrapped narrow enough that it always fits there.
+    const double lastWidth = QFontMetricsF(entryFont).horizontalAdvance(entry.lines.back());
+    caret.rect = QRectF(area.left() + lastWidth + 2, entry.rect.bottom() - LCDText::lineHeight(entryFont),
+                        cursorWidth + 1, LCDText::lineHeight(entryFont));
 
     if (const auto& error = model_->error()) {
         const QFont errorFont = Fonts::mono(11, QFont::DemiBold);
