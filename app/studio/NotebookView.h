@@ -20,6 +20,7 @@ class QVBoxLayout;
 namespace kx57 {
 
 class AppModel;
+class InspectorRows;
 class NotebookCellView;
 
 // The Python tab: a toolbar with the examples, notebook files and the kernel
@@ -91,8 +92,7 @@ private:
     QLabel* count_ = nullptr;
     QWidget* emptyBody_ = nullptr;
     QLabel* answer_ = nullptr;
-    QScrollArea* rowsBody_ = nullptr;
-    QVBoxLayout* rowsLayout_ = nullptr;
+    InspectorRows* rowsBody_ = nullptr;
     std::optional<std::vector<PythonVariable>> shownVariables_;
 };
 
