@@ -571,6 +571,8 @@ void NotebookView::refreshCells()
         topsWidth_ = -1;
         cellsArea_->setVisible(!slots_.empty());
         cellsArea_->updateGeometry();
+        // The list's content takes its new height from the scroll area.
+        scroll_->widget()->updateGeometry();
     }
     placeCells();
 }
@@ -720,6 +722,8 @@ std::optional<int> NotebookView::selectionTop()
     QWidget* content = scroll_->widget();
     QApplication::sendPostedEvents(content, QEvent::LayoutRequest);
     content->layout()->activate();
+    QApplication::sendPostedEvents(scroll_->viewport(), QEvent::LayoutRequest);
+    QApplication::sendPostedEvents(scroll_, QEvent::LayoutRequest);
     return cellGeometry(static_cast<std::size_t>(slot - slots_.begin())).y();
 }
 
