@@ -14,6 +14,8 @@
 //                                   process goes quiet (its threads use no CPU
 //                                   for 250 ms) with the window shown, and the
 //                                   peak resident memory
+//   bench_heavy write DIR           writes that heavy workspace into DIR, to
+//                                   try by hand with XDG_DATA_HOME=DIR
 //
 // Each in-process step is timed until its layout and painting are done.
 
@@ -407,10 +409,9 @@ std::optional<Launch> launch(const fs::path& program, const fs::path& dataHome)
     return result;
 }
 
-void runStart(int pairs, const fs::path& scratch, const fs::path& program)
+// 44 cells of 250 KB and 200 history entries.
+void writeHeavyWorkspace(const fs::path& dataHome)
 {
-    const fs::path heavy = scratch / "heavy";
-    const fs::path light = scratch / "default";
     std::vector<NotebookCell> cells;
     for (unsigned i = 0; i < 44; ++i) {
         NotebookCell cell;
@@ -418,7 +419,14 @@ void runStart(int pairs, const fs::path& scratch, const fs::path& program)
         cell.source = pythonSource(250'000, i);
         cells.push_back(std::move(cell));
     }
-    writeWorkspace(heavy, std::move(cells), historyEntries(200));
+    writeWorkspace(dataHome, std::move(cells), historyEntries(200));
+}
+
+void runStart(int pairs, const fs::path& scratch, const fs::path& program)
+{
+    const fs::path heavy = scratch / "heavy";
+    const fs::path light = scratch / "default";
+    writeHeavyWorkspace(heavy);
     fs::create_directories(light);
     std::printf("whole processes of %s, %d pairs after one, heavy workspace %.1f MB\n", program.c_str(), pairs,
                 static_cast<double>(fs::file_size(heavy / "KX57" / "workspace.json")) / 1e6);
@@ -455,7 +463,11 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "-n") && i + 1 < argc)
             pairs = std::max(1, std::atoi(argv[++i]));
-        else
+        else if (!std::strcmp(argv[i], "write") && i + 1 < argc) {
+            // For trying by hand: XDG_DATA_HOME=DIR kx57
+            writeHeavyWorkspace(argv[++i]);
+            return 0;
+        } else
             mode = argv[i];
     }
     std::string pattern = (fs::temp_directory_path() / "kx57-heavy-XXXXXX").string();
