@@ -88,7 +88,10 @@ RowParts makeRowParts(const QString& expression, const QString& result, QWidget*
 
 int lineCount(const std::string& text)
 {
-    // A label breaks its plain text at each line break.
+    // A label breaks its plain text at each line break; an empty one is
+    // lower than one of a line.
+    if (text.empty())
+        return 0;
     int lines = 1;
     for (char c : text)
         lines += c == '\n' ? 1 : 0;
@@ -105,6 +108,8 @@ int HistoryView::rowHeight(const HistoryEntry& entry)
     auto found = known.find(lines);
     if (found == known.end()) {
         auto sample = [](int count) {
+            if (count == 0)
+                return QString();
             QString text(QStringLiteral("0"));
             for (int i = 1; i < count; ++i)
                 text += QStringLiteral("\n0");
