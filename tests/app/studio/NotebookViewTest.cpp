@@ -382,8 +382,9 @@ TEST(NotebookView, CellsOutOfSightHoldThePlaceTheirCardsTake)
             EXPECT_EQ(reckoned[i], view.cellGeometry(i));
             EXPECT_EQ(cards[i]->geometry(), reckoned[i]);
             EXPECT_EQ(ownHeight(cards[i], reckoned[i].width()), reckoned[i].height());
-            if (i + 1 < cases.size())
+            if (i + 1 < cases.size()) {
                 EXPECT_EQ(view.cellGeometry(i + 1).y(), reckoned[i].bottom() + 1 + 20);
+            }
         }
     }
     // A card's height does not follow its run state.
