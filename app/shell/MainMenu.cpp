@@ -15,8 +15,11 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextEdit>
 
+#include <initializer_list>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -129,6 +132,38 @@ QAction* editItem(QMenu* menu, const QString& title, const QKeySequence& keys, E
     return action;
 }
 
+// Escape closes a menu into the bar's keyboard navigation, which takes the
+// focus: the widget that had it before the menu opened gets it back, as when
+// the menu closes any other way, so typing goes on where it was.
+void returnFocusAfterMenus(QMenuBar* bar, std::initializer_list<QMenu*> menus)
+{
+    auto before = std::make_shared<QPointer<QWidget>>();
+    for (QMenu* menu : menus) {
+        QObject::connect(menu, &QMenu::aboutToShow, bar, [bar, before] {
+            if (QWidget* focus = QApplication::focusWidget(); focus != bar)
+                *before = focus;
+        });
+        // The bar takes the focus only after the menu is hidden.
+        QObject::connect(
+            menu, &QMenu::aboutToHide, bar,
+            [bar, before] {
+                QMetaObject::invokeMethod(
+                    bar,
+                    [bar, before] {
+                        // The window's focus, which is the application's once the
+                        // window is active again.
+                        if (bar->window()->focusWidget() != bar || QApplication::activePopupWidget())
+                            return;
+                        if (QWidget* widget = *before; widget && widget->isVisible() && widget->isEnabled())
+                            widget->setFocus(Qt::PopupFocusReason);
+                        else
+                            bar->clearFocus();
+                    },
+                    Qt::QueuedConnection);
+            });
+    }
+}
+
 } // namespace
 
 bool canPerform(EditCommand command, const QWidget* target)
@@ -229,6 +264,7 @@ void install(QMainWindow& window, ApplicationDelegate& delegate)
             action->setEnabled(canPerform(command, focus));
     });
 
+    returnFocusAfterMenus(bar, {application, file, edit});
     window.setMenuBar(bar);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/studio/CodeEditor.h"
+#include "app/studio/PlotPicture.h"
 #include "app/studio/PythonTextView.h"
 #include "app/studio/RunHint.h"
 #include "app/studio/WrappedTextView.h"
@@ -14,11 +15,10 @@
 #include "bridge/PythonSession.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QHBoxLayout>
 #include <QImage>
-#include <QImageReader>
 #include <QTextDocument>
+#include <QTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <iterator>
 
 namespace kx57 {
@@ -103,40 +104,76 @@ private:
 };
 
 // A plot image: as wide as the card, as tall as its proportions need, on white
-// with 12 pixels around it.
+// with 12 pixels around it. Only the picture at the size it is drawn is kept,
+// decoded when first painted and again once a resize has settled.
 class PlotImage : public QWidget {
 public:
-    PlotImage(QImage image, QWidget* parent) : QWidget(parent), image_(std::move(image))
+    PlotImage(QByteArray bytes, QSize natural, QWidget* parent)
+        : QWidget(parent), bytes_(std::move(bytes)), natural_(natural)
     {
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
+        redecode_.setSingleShot(true);
+        redecode_.setInterval(150);
+        QObject::connect(&redecode_, &QTimer::timeout, this, [this] {
+            decode();
+            update();
+        });
     }
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return heightAt(image_.size(), width); }
+    int heightForWidth(int width) const override { return heightAt(natural_, width); }
     static int heightAt(QSize image, int width)
     {
         const int inner = std::max(0, width - 24);
         return 24 + (image.width() > 0 ? inner * image.height() / image.width() : 0);
     }
-    QSize sizeHint() const override { return {image_.width() + 24, image_.height() + 24}; }
+    QSize sizeHint() const override { return natural_ + QSize(24, 24); }
+    const QImage& picture() const { return picture_; }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        const QRect inner = rect().adjusted(12, 12, -12, -12);
+        if (inner.isEmpty())
+            return;
+        const QSize fitted = natural_.scaled(inner.size(), Qt::KeepAspectRatio);
+        if (picture_.isNull() && !failed_)
+            decode();
+        else if (!failed_ && picture_.width() != shownWidth())
+            redecode_.start();
+        if (picture_.isNull())
+            return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QRect inner = rect().adjusted(12, 12, -12, -12);
-        if (inner.isEmpty() || image_.isNull())
-            return;
-        QSize fitted = image_.size().scaled(inner.size(), Qt::KeepAspectRatio);
         const QRect target(inner.x() + (inner.width() - fitted.width()) / 2,
                            inner.y() + (inner.height() - fitted.height()) / 2, fitted.width(), fitted.height());
-        painter.drawImage(target, image_);
+        painter.drawImage(target, picture_);
     }
 
 private:
-    QImage image_;
+    // The width in device pixels the picture is drawn at, never above its own.
+    int shownWidth() const
+    {
+        const QSize inner = rect().adjusted(12, 12, -12, -12).size();
+        const int width = natural_.scaled(inner, Qt::KeepAspectRatio).width();
+        return std::min(natural_.width(), int(std::ceil(width * devicePixelRatioF())));
+    }
+    void decode()
+    {
+        picture_ = PlotPicture::decode(bytes_, shownWidth());
+        if (picture_.isNull()) {
+            // Data past the header that does not decode draws nothing, as bytes that are no image.
+            failed_ = true;
+            QMetaObject::invokeMethod(this, [this] { hide(); }, Qt::QueuedConnection);
+        }
+    }
+
+    QByteArray bytes_;
+    QSize natural_;
+    QImage picture_;
+    bool failed_ = false;
+    QTimer redecode_;
 };
 
 } // namespace
@@ -342,12 +379,9 @@ std::shared_ptr<WrappedTextView::Measures> NotebookCellView::measuredOutput(cons
 
 std::optional<QSize> NotebookCellView::plotSize(const Bytes& plot)
 {
-    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(plot.data()),
-                                               static_cast<qsizetype>(plot.size()));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(plot.data()),
+                                                     static_cast<qsizetype>(plot.size()));
+    const QSize size = PlotPicture::size(bytes);
     if (!size.isValid())
         return std::nullopt;
     return size;
@@ -440,6 +474,15 @@ int NotebookCellView::plotCount() const
     return decodedPlots_;
 }
 
+std::vector<QSize> NotebookCellView::keptPictureSizes() const
+{
+    std::vector<QSize> sizes;
+    for (int i = 0; i < plotLayout_->count(); ++i)
+        if (const auto* plot = dynamic_cast<const PlotImage*>(plotLayout_->itemAt(i)->widget()); plot && !plot->picture().isNull())
+            sizes.push_back(plot->picture().size());
+    return sizes;
+}
+
 void NotebookCellView::refresh()
 {
     const NotebookCell* shown = cell();
@@ -512,11 +555,12 @@ void NotebookCellView::showPlots(const std::vector<Bytes>* plots)
     decodedPlots_ = 0;
     if (plots)
         for (const Bytes& plot : *plots) {
-            QImage image;
-            // Bytes that are no image draw nothing.
-            if (!image.loadFromData(plot.data(), static_cast<int>(plot.size())))
+            QByteArray bytes(reinterpret_cast<const char*>(plot.data()), static_cast<qsizetype>(plot.size()));
+            // Bytes that are no image, or one past the bound, draw nothing.
+            const QSize natural = PlotPicture::size(bytes);
+            if (!natural.isValid())
                 continue;
-            plotLayout_->addWidget(new PlotImage(std::move(image), plotBand_));
+            plotLayout_->addWidget(new PlotImage(std::move(bytes), natural, plotBand_));
             ++decodedPlots_;
         }
     plotBand_->setVisible(decodedPlots_ > 0);

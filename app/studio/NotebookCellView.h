@@ -82,7 +82,8 @@ public:
     QString durationShown() const; // empty while no duration is shown
     bool showsOutput() const;
     QString outputText() const;
-    int plotCount() const; // decoded plots shown
+    int plotCount() const; // plots shown: those whose header passed the bound
+    std::vector<QSize> keptPictureSizes() const; // the decoded pictures kept, at the size drawn
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -21,6 +21,7 @@
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextLayout>
@@ -195,6 +196,77 @@ private:
 };
 
 } // namespace
+
+// The inspector's rows: as tall as they are, up to the limit, then they scroll.
+// The rows stay at the top with their own spacing.
+class InspectorRows : public QScrollArea {
+public:
+    static constexpr int maximumBodyHeight = 130;
+
+    explicit InspectorRows(QWidget* parent) : QScrollArea(parent)
+    {
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        viewport()->setAutoFillBackground(false);
+        auto* rows = new QWidget(this);
+        layout_ = new QVBoxLayout(rows);
+        layout_->setContentsMargins(25, 0, 25, 12);
+        layout_->setSpacing(8);
+        layout_->addStretch(1);
+        setWidget(rows);
+        // The panel's own background shows through, as under the header.
+        rows->setAutoFillBackground(false);
+        setFixedHeight(0);
+    }
+
+    void setRows(std::vector<QWidget*> rows)
+    {
+        while (layout_->count() > 1) {
+            QLayoutItem* item = layout_->takeAt(0);
+            delete item->widget();
+            delete item;
+        }
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            layout_->insertWidget(static_cast<int>(i), rows[i]);
+            // Now, not on the next turn: the height is fitted to them at once.
+            rows[i]->show();
+        }
+        fit();
+    }
+    int rowCount() const { return layout_->count() - 1; }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QScrollArea::showEvent(event);
+        fit();
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QScrollArea::resizeEvent(event);
+        if (event->oldSize().width() != width())
+            fit(); // the rows wrap anew
+    }
+
+private:
+    void fit()
+    {
+        if (!isVisible())
+            return; // until shown, the rows have no size
+        QWidget* rows = widget();
+        const auto needed = [rows](int width) {
+            return rows->hasHeightForWidth() ? rows->heightForWidth(width) : rows->sizeHint().height();
+        };
+        int height = needed(width());
+        if (height > maximumBodyHeight)
+            height = maximumBodyHeight; // the scroll bar takes its width from the rows
+        if (height != this->height())
+            setFixedHeight(height);
+    }
+
+    QVBoxLayout* layout_;
+};
 
 const std::vector<NotebookView::Example>& NotebookView::examples()
 {
@@ -390,17 +462,7 @@ QWidget* NotebookView::makeInspector()
     emptyRow->addWidget(answer_);
     stack->addWidget(emptyBody_);
 
-    rowsBody_ = new QScrollArea(panel);
-    rowsBody_->setWidgetResizable(true);
-    rowsBody_->setFrameShape(QFrame::NoFrame);
-    rowsBody_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    rowsBody_->setMaximumHeight(130);
-    rowsBody_->viewport()->setAutoFillBackground(false);
-    auto* rows = new QWidget(rowsBody_);
-    rowsLayout_ = new QVBoxLayout(rows);
-    rowsLayout_->setContentsMargins(25, 0, 25, 12);
-    rowsLayout_->setSpacing(8);
-    rowsBody_->setWidget(rows);
+    rowsBody_ = new InspectorRows(panel);
     stack->addWidget(rowsBody_);
     return panel;
 }
@@ -451,7 +513,7 @@ QString NotebookView::answerReadout() const
 
 int NotebookView::variableRows() const
 {
-    return !showVariables_ || rowsBody_->isHidden() ? 0 : rowsLayout_->count();
+    return !showVariables_ || rowsBody_->isHidden() ? 0 : rowsBody_->rowCount();
 }
 
 void NotebookView::refresh()
@@ -664,11 +726,8 @@ void NotebookView::refreshInspector()
         return;
     shownVariables_ = variables;
 
-    while (QLayoutItem* item = rowsLayout_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
     QWidget* rows = rowsBody_->widget();
+    std::vector<QWidget*> shown;
     for (const PythonVariable& variable : variables) {
         auto* row = new QWidget(rows);
         auto* line = new QHBoxLayout(row);
@@ -686,8 +745,9 @@ void NotebookView::refreshInspector()
         line->addWidget(name, 0, Qt::AlignTop);
         line->addWidget(type, 0, Qt::AlignTop);
         line->addWidget(value, 1, Qt::AlignTop);
-        rowsLayout_->addWidget(row);
+        shown.push_back(row);
     }
+    rowsBody_->setRows(std::move(shown));
 }
 
 void NotebookView::resetKernel()

@@ -21,6 +21,7 @@ class QVBoxLayout;
 namespace kx57 {
 
 class AppModel;
+class InspectorRows;
 
 // The Python tab: a toolbar with the examples, notebook files and the kernel
 // reset; the scrolling list of cells; and the collapsible variable inspector.
@@ -125,8 +126,7 @@ private:
     QLabel* count_ = nullptr;
     QWidget* emptyBody_ = nullptr;
     QLabel* answer_ = nullptr;
-    QScrollArea* rowsBody_ = nullptr;
-    QVBoxLayout* rowsLayout_ = nullptr;
+    InspectorRows* rowsBody_ = nullptr;
     std::optional<std::vector<PythonVariable>> shownVariables_;
 };
 

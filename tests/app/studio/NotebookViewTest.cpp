@@ -8,6 +8,7 @@
 #include "app/studio/BasicStudioView.h"
 #include "app/studio/WorkspaceView.h"
 #include "app/studio/WrappedTextView.h"
+#include "app/style/Fonts.h"
 #include "tests/app/studio/NotebookTestSupport.h"
 #include "tests/app/studio/WheelEvents.h"
 
@@ -30,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -579,6 +581,72 @@ TEST(NotebookView, InspectorCountAnswerAndCollapse)
     EXPECT_EQ(model.kernelStatus(), "Kernel reset");
     EXPECT_EQ(view.objectCount(), QStringLiteral("0 objects"));
     EXPECT_EQ(view.answerReadout(), QStringLiteral("Ans = 42"));
+}
+
+TEST(NotebookView, InspectorBodyFitsItsRowsAtOnceAndKeepsTheirSpacing)
+{
+    AppModel model(false);
+    NotebookView view(model);
+    view.resize(760, 900);
+    model.setPythonVariables({{"a", "int", "1"}});
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QScrollArea* body = nullptr;
+    for (QScrollArea* area : view.findChildren<QScrollArea*>())
+        if (area != view.cellList())
+            body = area;
+    ASSERT_NE(body, nullptr);
+    QWidget* panel = view.inspectorHeader()->parentWidget();
+
+    const auto rows = [&] {
+        std::vector<QWidget*> found;
+        for (QWidget* row : body->widget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            found.push_back(row);
+        std::sort(found.begin(), found.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+        return found;
+    };
+    const auto variables = [](int count) {
+        std::vector<PythonVariable> list;
+        for (int i = 1; i <= count; ++i)
+            list.push_back({"a" + std::to_string(i), "int", std::to_string(i)});
+        return list;
+    };
+    const int line = QFontMetrics(Fonts::mono(11, QFont::DemiBold)).lineSpacing();
+
+    // Each step is checked on the next turn of the event loop, with no tab
+    // switch or resize in between.
+    for (int count : {1, 6, 2, 12, 1}) {
+        SCOPED_TRACE(count);
+        model.setPythonVariables(variables(count));
+        QApplication::processEvents();
+        const std::vector<QWidget*> shown = rows();
+        ASSERT_EQ(static_cast<int>(shown.size()), count);
+        // One line each, at the top, 8 pixels apart.
+        EXPECT_EQ(shown.front()->y(), 0);
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i]->height(), line) << i;
+            if (i > 0) {
+                EXPECT_EQ(shown[i]->y() - shown[i - 1]->y(), line + 8) << i;
+            }
+        }
+        // As tall as the rows and their 12-pixel bottom padding, at most 130.
+        const int natural = count * line + (count - 1) * 8 + 12;
+        EXPECT_EQ(body->height(), std::min(natural, 130));
+        EXPECT_EQ(body->verticalScrollBar()->isVisible(), natural > 130);
+        EXPECT_GE(view.height() - body->geometry().bottom() - 1, 0);
+        EXPECT_EQ(panel->geometry().bottom(), view.height() - 1);
+    }
+    model.setPythonVariables(variables(6));
+    QApplication::processEvents();
+    EXPECT_EQ(body->height(), std::min(6 * line + 5 * 8 + 12, 130));
+
+    // Rows and header stand on the same background.
+    const QImage image = panel->grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    const auto at = [&](QPoint point) { return image.pixelColor((QPointF(point) * ratio).toPoint()); };
+    const QPoint inRows = body->geometry().topLeft() + QPoint(5, 2);
+    EXPECT_EQ(at(QPoint(5, 5)), at(inRows));
+    EXPECT_EQ(at(QPoint(panel->width() - 5, panel->height() - 4)), at(QPoint(5, 5)));
 }
 
 TEST(NotebookView, InspectorStartsExpandedWhenTheTabIsShownAgain)
