@@ -3,6 +3,7 @@
 #include "app/face/CalculatorKeyButton.h"
 #include "app/face/DirectionPad.h"
 #include "app/face/LCDView.h"
+#include "app/face/PoolThread.h"
 #include "app/model/AppModel.h"
 #include "app/model/Keys.h"
 #include "app/style/Fonts.h"
@@ -505,12 +506,10 @@ void prepareShadow(double naturalHeight)
     Shadow& s = shadow();
     if ((!s.image.isNull() && s.madeFor == naturalHeight) || (s.pending.valid() && s.pendingFor == naturalHeight))
         return;
-    try {
-        s.pending = std::async(std::launch::async, makeShadow, naturalHeight);
-        s.pendingFor = naturalHeight;
-    } catch (const std::system_error&) {
-        // No thread to spare: the first paint makes the shadow itself.
-    }
+    // On a pool thread, its fills run in place; with none free, the first
+    // paint makes the shadow itself.
+    s.pending = onPoolThread([naturalHeight] { return makeShadow(naturalHeight); });
+    s.pendingFor = naturalHeight;
 }
 
 // The shadow's painting uses the toolkit: it must end while the application
