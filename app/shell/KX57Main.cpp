@@ -14,11 +14,18 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace kx57::KX57Main {
+
+namespace {
+
+constexpr int paintingThreads = 3;
+
+} // namespace
 
 void runSmokeTests()
 {
@@ -43,12 +50,12 @@ int main(int argc, char** argv)
     // the toolkit's connection to the display, and the first text measured
     // finds it done.
     std::thread fontConfiguration([] { FcInit(); });
-    // The raster painter splits large fills over the global thread pool; its
-    // threads are started now, beside the connection to the display, rather
-    // than one by one inside the first paint.
+    // The raster painter shares out every fill about a hundred lines tall over
+    // the global thread pool, one job per 64 lines, and waits for them: a
+    // window's fills are small jobs, done as soon by a few threads as by one
+    // per processor, and every thread more is one more to start and wake.
     QThreadPool* pool = QThreadPool::globalInstance();
-    for (int i = 0; i < pool->maxThreadCount(); ++i)
-        pool->start([] {});
+    pool->setMaxThreadCount(std::min(pool->maxThreadCount(), paintingThreads));
     QApplication application(argc, argv);
     fontConfiguration.join();
     QApplication::setApplicationName(QStringLiteral("KX57"));
@@ -74,8 +81,12 @@ int main(int argc, char** argv)
                      &ApplicationDelegate::prepareToQuit);
     delegate.start();
     imageFormats.join();
+    // Another instance owns the workspace: this one ends without a save,
+    // at once or once its alert is closed.
+    if (delegate.exitStatus() && !delegate.alerting())
+        return *delegate.exitStatus();
     QApplication::exec();
-    return 0;
+    return delegate.exitStatus().value_or(0);
 }
 
 } // namespace kx57::KX57Main
