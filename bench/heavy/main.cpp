@@ -203,6 +203,29 @@ int liveCellViews(QWidget* root)
     return static_cast<int>(root->findChildren<NotebookCellView*>().size());
 }
 
+// Shows `tab` and then the Data tab, each from the Graph tab, in turn: the
+// times of each, after one pair not counted.
+std::pair<std::vector<double>, std::vector<double>> tabAgainstData(AppModel& model, StudioTab tab, int pairs,
+                                                                   const std::function<void()>& after = {})
+{
+    std::vector<double> shown, data;
+    for (int run = 0; run < pairs + 1; ++run) {
+        model.setStudioTab(StudioTab::graph);
+        settle();
+        const double t = timed([&] { model.setStudioTab(tab); });
+        if (after)
+            after();
+        model.setStudioTab(StudioTab::graph);
+        settle();
+        const double d = timed([&] { model.setStudioTab(StudioTab::data); });
+        if (run == 0)
+            continue;
+        shown.push_back(t);
+        data.push_back(d);
+    }
+    return {shown, data};
+}
+
 void runUi(int pairs, const fs::path& scratch)
 {
     std::printf("in-process steps, %d pairs, platform %s\n", pairs, qPrintable(QGuiApplication::platformName()));
@@ -216,21 +239,9 @@ void runUi(int pairs, const fs::path& scratch)
         root.resize(1200, 900);
         root.show();
         settle();
-        std::vector<double> python, data;
         int views = 0;
-        for (int run = 0; run < pairs + 1; ++run) {
-            model->setStudioTab(StudioTab::graph);
-            settle();
-            const double p = timed([&] { model->setStudioTab(StudioTab::notebook); });
-            views = liveCellViews(&root);
-            model->setStudioTab(StudioTab::graph);
-            settle();
-            const double d = timed([&] { model->setStudioTab(StudioTab::data); });
-            if (run == 0)
-                continue; // warm-up
-            python.push_back(p);
-            data.push_back(d);
-        }
+        const auto [python, data] =
+            tabAgainstData(*model, StudioTab::notebook, pairs, [&] { views = liveCellViews(&root); });
         printRow("show Python tab, 300 cells", python, "ms");
         printRow("show Data tab", data, "ms");
         printRow("ratio Python/Data, per pair", ratios(python, data), "");
@@ -242,23 +253,26 @@ void runUi(int pairs, const fs::path& scratch)
             model->setExpression(std::to_string(i) + "*3");
             model->evaluate();
         }
-        std::vector<double> history, data2;
-        for (int run = 0; run < pairs + 1; ++run) {
-            model->setStudioTab(StudioTab::graph);
-            settle();
-            const double h = timed([&] { model->setStudioTab(StudioTab::history); });
-            model->setStudioTab(StudioTab::graph);
-            settle();
-            const double d = timed([&] { model->setStudioTab(StudioTab::data); });
-            if (run == 0)
-                continue;
-            history.push_back(h);
-            data2.push_back(d);
-        }
+        const auto [history, data2] = tabAgainstData(*model, StudioTab::history, pairs);
         std::printf("(history holds %zu entries)\n", model->history().size());
         printRow("show History tab, 200 entries", history, "ms");
         printRow("show Data tab", data2, "ms");
         printRow("ratio History/Data, per pair", ratios(history, data2), "");
+    }
+
+    // The Python tab with two cells of 250 KB in sight, against the Data tab.
+    {
+        auto model = std::make_unique<AppModel>(false);
+        std::vector<NotebookCell> cells = smallCells(2, 250'000);
+        model->setCells(cells);
+        model->setStudioTab(StudioTab::graph);
+        WorkspaceView root(*model);
+        root.resize(1200, 900);
+        root.show();
+        settle();
+        const auto [python, data] = tabAgainstData(*model, StudioTab::notebook, pairs);
+        printRow("show Python tab, 2 cells of 250 KB", python, "ms");
+        printRow("ratio to the Data tab, per pair", ratios(python, data), "");
     }
 
     // Opening a notebook file of 300 cells, on the Python tab.
