@@ -1,5 +1,7 @@
 #include "base/Base64.h"
 
+#include "base/Memory.h"
+
 #include <array>
 #include <cstring>
 
@@ -118,6 +120,8 @@ std::optional<Bytes> decode(std::string_view text)
     std::size_t o = 0;
     if (haveSsse3 && text.size() >= 36) {
         // Room for the last block's four spare bytes, given back below.
+        out.reserve(size + 16);
+        Memory::prefault(out.data(), size + 16);
         out.resize(size + 16);
         const std::ptrdiff_t decoded = decodeBlocks(text.data(), text.size(), out.data());
         if (decoded < 0)

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 
 namespace kx57::Json {
 
@@ -570,6 +571,8 @@ void scanMembers(Node object, Visit visit)
 Members::Members(Node object, std::initializer_list<std::string_view> keys, const Path& path) : path_(path)
 {
     expectObject(object, path);
+    if (keys.size() > capacity)
+        throw std::logic_error("Members: too many keys");
     for (const std::string_view key : keys)
         keys_[count_++] = key;
     scanMembers(object, [&](std::string_view raw, Node value) {

@@ -356,6 +356,12 @@ std::optional<double> AppModel::graphValue(const GraphFunction& function, double
 // ---------------------------------------------------------------------------
 // Saving and notebook files
 
+void AppModel::blockSaving(std::string notice)
+{
+    persistence_.block();
+    setNotice(std::move(notice));
+}
+
 void AppModel::save()
 {
     if (!persistence_.writable())

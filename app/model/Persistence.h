@@ -21,6 +21,8 @@ public:
     bool enabled() const { return enabled_; }
     bool blocked() const { return blocked_; }
     bool writable() const { return enabled_ && !blocked_; }
+    // Nothing is written again in this process.
+    void block() { blocked_ = true; }
     const std::optional<Date>& savedAt() const { return savedAt_; }
 
     // The saved workspace, when there is one to restore; `notice` tells the user

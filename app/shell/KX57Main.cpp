@@ -72,8 +72,12 @@ int main(int argc, char** argv)
                      &ApplicationDelegate::prepareToQuit);
     delegate.start();
     imageFormats.join();
+    // Another instance owns the workspace: this one ends without a save,
+    // at once or once its alert is closed.
+    if (delegate.exitStatus() && !delegate.alerting())
+        return *delegate.exitStatus();
     QApplication::exec();
-    return 0;
+    return delegate.exitStatus().value_or(0);
 }
 
 } // namespace kx57::KX57Main

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFocusEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,7 +20,6 @@
 #include <QTextEdit>
 
 #include <initializer_list>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -133,36 +133,62 @@ QAction* editItem(QMenu* menu, const QString& title, const QKeySequence& keys, E
 }
 
 // Escape closes a menu into the bar's keyboard navigation, which takes the
-// focus: the widget that had it before the menu opened gets it back, as when
-// the menu closes any other way, so typing goes on where it was.
-void returnFocusAfterMenus(QMenuBar* bar, std::initializer_list<QMenu*> menus)
-{
-    auto before = std::make_shared<QPointer<QWidget>>();
-    for (QMenu* menu : menus) {
-        QObject::connect(menu, &QMenu::aboutToShow, bar, [bar, before] {
-            if (QWidget* focus = QApplication::focusWidget(); focus != bar)
-                *before = focus;
-        });
-        // The bar takes the focus only after the menu is hidden.
-        QObject::connect(
-            menu, &QMenu::aboutToHide, bar,
-            [bar, before] {
+// focus: the widget that had it before the menu opened gets it back at once,
+// as when the menu closes any other way, so what is typed next goes on there.
+class FocusReturn : public QObject {
+public:
+    FocusReturn(QMenuBar* bar, std::initializer_list<QMenu*> menus) : QObject(bar), bar_(bar)
+    {
+        bar->installEventFilter(this);
+        for (QMenu* menu : menus) {
+            connect(menu, &QMenu::aboutToShow, this, [this] {
+                if (QWidget* focus = QApplication::focusWidget(); focus != bar_)
+                    before_ = focus;
+            });
+            // The bar takes the focus right after the menu is hidden.
+            connect(menu, &QMenu::aboutToHide, this, [this] {
+                closing_ = true;
+                // In a window that is not active then, no focus event tells:
+                // look again on the next turn.
                 QMetaObject::invokeMethod(
-                    bar,
-                    [bar, before] {
-                        // The window's focus, which is the application's once the
-                        // window is active again.
-                        if (bar->window()->focusWidget() != bar || QApplication::activePopupWidget())
-                            return;
-                        if (QWidget* widget = *before; widget && widget->isVisible() && widget->isEnabled())
-                            widget->setFocus(Qt::PopupFocusReason);
-                        else
-                            bar->clearFocus();
+                    this,
+                    [this] {
+                        closing_ = false;
+                        giveBack();
                     },
                     Qt::QueuedConnection);
             });
+        }
     }
-}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Before the next key: a key typed at once must not reach the bar.
+        if (watched == bar_ && event->type() == QEvent::FocusIn && closing_ &&
+            static_cast<QFocusEvent*>(event)->reason() == Qt::MenuBarFocusReason) {
+            closing_ = false;
+            giveBack();
+        }
+        return false;
+    }
+
+private:
+    void giveBack()
+    {
+        // The window's focus, which is the application's while it is active.
+        if (bar_->window()->focusWidget() != bar_ || QApplication::activePopupWidget())
+            return;
+        if (QWidget* widget = before_; widget && widget->isVisible() && widget->isEnabled())
+            widget->setFocus(Qt::PopupFocusReason);
+        else
+            bar_->clearFocus();
+    }
+
+    QMenuBar* bar_;
+    QPointer<QWidget> before_;
+    bool closing_ = false;
+};
 
 } // namespace
 
@@ -264,7 +290,7 @@ void install(QMainWindow& window, ApplicationDelegate& delegate)
             action->setEnabled(canPerform(command, focus));
     });
 
-    returnFocusAfterMenus(bar, {application, file, edit});
+    new FocusReturn(bar, {application, file, edit});
     window.setMenuBar(bar);
 }
 

@@ -52,6 +52,9 @@ CodeEditor::CodeEditor(CodeLanguage language, QWidget* parent) : QWidget(parent)
     highlighter_ = new CodeHighlighter(view_->document(), language);
     highlighter_->recolour();
 
+    // The paragraphs coming into sight take their colours before they are drawn.
+    view_->viewport()->installEventFilter(this);
+
     connect(view_, &QPlainTextEdit::textChanged, this, [this] {
         if (!quiet_)
             userEdited();
@@ -127,6 +130,20 @@ bool CodeEditor::isEditable() const
 void CodeEditor::setOnRun(std::function<void()> onRun)
 {
     view_->onRun = std::move(onRun);
+}
+
+bool CodeEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == view_->viewport() && event->type() == QEvent::Paint) {
+        const std::vector<PythonTextView::BlockTop> shown = view_->visibleBlockTops();
+        if (!shown.empty()) {
+            const bool wasQuiet = quiet_;
+            quiet_ = true;
+            highlighter_->showBlocks(shown.front().number, shown.back().number);
+            quiet_ = wasQuiet;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CodeEditor::userEdited()

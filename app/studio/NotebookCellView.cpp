@@ -14,8 +14,10 @@
 #include "app/style/Symbols.h"
 #include "bridge/PythonSession.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QTextDocument>
 #include <QTimer>
 #include <QLabel>
 #include <QMenu>
@@ -120,10 +122,11 @@ public:
         });
     }
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
+    int heightForWidth(int width) const override { return heightAt(natural_, width); }
+    static int heightAt(QSize image, int width)
     {
         const int inner = std::max(0, width - 24);
-        return 24 + inner * natural_.height() / natural_.width();
+        return 24 + (image.width() > 0 ? inner * image.height() / image.width() : 0);
     }
     QSize sizeHint() const override { return natural_ + QSize(24, 24); }
     const QImage& picture() const { return picture_; }
@@ -175,6 +178,81 @@ private:
 
 } // namespace
 
+namespace {
+
+// The header band's children, made the same way for a card and for the
+// measure of a card that is not built.
+struct HeaderParts {
+    QWidget* band;
+    QLabel* number;
+    QLabel* duration;
+    QLabel* hint;
+    QPushButton* run;
+    QToolButton* menu;
+};
+
+HeaderParts makeHeader(QWidget* parent)
+{
+    HeaderParts parts{};
+    parts.band = new Band(Palette::withOpacity(Qt::white, 0.55), parent);
+    auto* header = new QHBoxLayout(parts.band);
+    header->setContentsMargins(12, 9, 12, 9);
+    header->setSpacing(7);
+    parts.number = Styling::label(QString(), Fonts::mono(11, QFont::DemiBold), Palette::orange(), parts.band);
+    header->addWidget(parts.number);
+    header->addWidget(Styling::label(QStringLiteral("PYTHON"), Fonts::tracked(Fonts::mono(9, QFont::Medium), 1),
+                                     Palette::muted(), parts.band));
+    header->addStretch(1);
+    parts.duration = Styling::label(QString(), Fonts::mono(10), Palette::muted(), parts.band);
+    header->addWidget(parts.duration);
+    parts.hint = new RunHint(Palette::muted(), parts.band);
+    header->addWidget(parts.hint);
+    parts.run = StudioButtonStyle::button(QStringLiteral("Run"), true, parts.band, "play.fill");
+    header->addWidget(parts.run);
+    parts.menu = new QToolButton(parts.band);
+    parts.menu->setAutoRaise(true);
+    parts.menu->setFixedWidth(15);
+    parts.menu->setIcon(Symbols::icon("ellipsis", 12, Palette::ink()));
+    parts.menu->setPopupMode(QToolButton::InstantPopup);
+    parts.menu->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; } QToolButton::menu-indicator { image: none; }"));
+    header->addWidget(parts.menu);
+    return parts;
+}
+
+QFont outputFont()
+{
+    return Fonts::mono(12);
+}
+
+constexpr int outputLineSpacing = 3;
+constexpr int outputPadding = 15;
+constexpr int outputSpacing = 9;
+
+// The heights of the card's parts that do not depend on its cell, measured
+// once on parts made for the purpose.
+struct FixedHeights {
+    int header;
+    int eyebrow;
+};
+
+const FixedHeights& fixedHeights()
+{
+    static const FixedHeights heights = [] {
+        QWidget scratch;
+        const HeaderParts header = makeHeader(&scratch);
+        header.duration->setText(NotebookCellView::durationText(0));
+        const int withDuration = header.band->sizeHint().height();
+        header.duration->hide();
+        const int without = header.band->sizeHint().height();
+        const SectionEyebrow eyebrow(QStringLiteral("Output"));
+        return FixedHeights{std::max(withDuration, without), eyebrow.sizeHint().height()};
+    }();
+    return heights;
+}
+
+} // namespace
+
 NotebookCellView::NotebookCellView(AppModel& model, Uuid id, int number, QWidget* parent)
     : QWidget(parent), model_(model), id_(id), number_(number)
 {
@@ -184,35 +262,22 @@ NotebookCellView::NotebookCellView(AppModel& model, Uuid id, int number, QWidget
     card->setSpacing(0);
 
     // Header.
-    header_ = new Band(Palette::withOpacity(Qt::white, 0.55), this);
-    auto* header = new QHBoxLayout(header_);
-    header->setContentsMargins(12, 9, 12, 9);
-    header->setSpacing(7);
-    numberLabel_ = Styling::label(QString(), Fonts::mono(11, QFont::DemiBold), Palette::orange(), header_);
-    header->addWidget(numberLabel_);
-    header->addWidget(Styling::label(QStringLiteral("PYTHON"), Fonts::tracked(Fonts::mono(9, QFont::Medium), 1),
-                                Palette::muted(), header_));
-    header->addStretch(1);
-    duration_ = Styling::label(QString(), Fonts::mono(10), Palette::muted(), header_);
-    header->addWidget(duration_);
-    runHint_ = new RunHint(Palette::muted(), header_);
-    header->addWidget(runHint_);
-    auto* run = StudioButtonStyle::button(QStringLiteral("Run"), true, header_, "play.fill");
-    connect(run, &QPushButton::clicked, this, &NotebookCellView::runOrStop);
-    header->addWidget(run);
-    run_ = run;
-    menu_ = new QToolButton(header_);
-    menu_->setAutoRaise(true);
-    menu_->setFixedWidth(15);
-    menu_->setIcon(Symbols::icon("ellipsis", 12, Palette::ink()));
-    menu_->setPopupMode(QToolButton::InstantPopup);
-    menu_->setStyleSheet(QStringLiteral("QToolButton { border: none; } QToolButton::menu-indicator { image: none; }"));
+    const HeaderParts header = makeHeader(this);
+    header_ = header.band;
+    numberLabel_ = header.number;
+    duration_ = header.duration;
+    runHint_ = header.hint;
+    run_ = header.run;
+    menu_ = header.menu;
+    // The header is as tall with its duration as without: the card's height
+    // is reckoned without its state.
+    header_->setFixedHeight(fixedHeights().header);
+    connect(header.run, &QPushButton::clicked, this, &NotebookCellView::runOrStop);
     Styling::takeNoFocusFromClicks(menu_);
     auto* menu = new QMenu(menu_);
     delete_ = menu->addAction(QStringLiteral("Delete cell"));
     connect(delete_, &QAction::triggered, this, [this] { model_.deleteCell(id_); });
     menu_->setMenu(menu);
-    header->addWidget(menu_);
     card->addWidget(header_);
 
     rule_ = new Band(Palette::line(), this);
@@ -247,12 +312,12 @@ NotebookCellView::NotebookCellView(AppModel& model, Uuid id, int number, QWidget
     // Text output.
     output_ = new Band(outputBackground, this);
     auto* output = new QVBoxLayout(output_);
-    output->setContentsMargins(15, 15, 15, 15);
-    output->setSpacing(9);
+    output->setContentsMargins(outputPadding, outputPadding, outputPadding, outputPadding);
+    output->setSpacing(outputSpacing);
     output->addWidget(new SectionEyebrow(QStringLiteral("Output"), output_));
     outputText_ = new WrappedTextView(output_);
-    outputText_->setFont(Fonts::mono(12));
-    outputText_->setLineSpacing(3);
+    outputText_->setFont(outputFont());
+    outputText_->setLineSpacing(outputLineSpacing);
     Styling::setTextColour(outputText_, Palette::ink());
     output->addWidget(outputText_);
     card->addWidget(output_);
@@ -305,6 +370,58 @@ QString NotebookCellView::durationText(double seconds)
     char digits[400];
     const auto written = std::to_chars(std::begin(digits), std::end(digits), seconds, std::chars_format::fixed, 2);
     return QString::fromLatin1(digits, written.ptr - digits) + QStringLiteral(" s");
+}
+
+std::shared_ptr<WrappedTextView::Measures> NotebookCellView::measuredOutput(const std::string& output)
+{
+    return WrappedTextView::measured(QString::fromStdString(output), outputFont());
+}
+
+std::optional<QSize> NotebookCellView::plotSize(const Bytes& plot)
+{
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(plot.data()),
+                                                     static_cast<qsizetype>(plot.size()));
+    const QSize size = PlotPicture::size(bytes);
+    if (!size.isValid())
+        return std::nullopt;
+    return size;
+}
+
+NotebookCellView::Shape NotebookCellView::shape(const NotebookCell* cell, const std::vector<Bytes>* plots)
+{
+    Shape result;
+    result.lines = lineCount(cell ? cell->source : std::string());
+    if (cell && !cell->output.empty())
+        result.output = measuredOutput(cell->output);
+    if (plots)
+        for (const Bytes& plot : *plots)
+            if (std::optional<QSize> size = plotSize(plot))
+                result.plots.push_back(*size);
+    return result;
+}
+
+int NotebookCellView::cardHeight(const Shape& shape, int width)
+{
+    const FixedHeights& fixed = fixedHeights();
+    const int inner = width - 2;
+    // The border's pixel above and below, the header and the line under it.
+    int height = 2 + fixed.header + 1 + editorHeight(shape.lines);
+    if (shape.output)
+        height += 2 * outputPadding + fixed.eyebrow + outputSpacing +
+                  WrappedTextView::heightFor(*shape.output, outputLineSpacing, inner - 2 * outputPadding);
+    for (const QSize& plot : shape.plots)
+        height += PlotImage::heightAt(plot, inner);
+    return height;
+}
+
+bool NotebookCellView::holdsUserState() const
+{
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus && isAncestorOf(focus))
+        return true;
+    const QTextDocument* document = editor_->textView()->document();
+    return document->isUndoAvailable() || document->isRedoAvailable() || outputText_->hasSelectedText() ||
+           editor_->textView()->textCursor().hasSelection();
 }
 
 const NotebookCell* NotebookCellView::cell() const

@@ -504,11 +504,21 @@ int WrappedTextView::lineTop(int line) const
     return line * pitch();
 }
 
+std::shared_ptr<Measures> WrappedTextView::measured(const QString& text, const QFont& font)
+{
+    return measuresFor(text, font);
+}
+
+int WrappedTextView::heightFor(const Measures& measures, int extraSpacing, int width)
+{
+    const auto count = static_cast<int>(measures.linesAt(width)->size());
+    return count * (measures.lineHeight + extraSpacing) - extraSpacing;
+}
+
 int WrappedTextView::heightForWidth(int width) const
 {
     hintWidth_ = width;
-    const auto count = static_cast<int>(measures().linesAt(width)->size());
-    return count * pitch() - extraSpacing_;
+    return heightFor(measures(), extraSpacing_, width);
 }
 
 QSize WrappedTextView::sizeHint() const

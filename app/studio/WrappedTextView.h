@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QWidget>
 
 #include <memory>
@@ -73,6 +74,11 @@ protected:
 
 public:
     struct Measures;
+    // A text measured in a font, shared with the views that show it: what
+    // holds a text that no view shows yet (the notebook's cells out of sight)
+    // reckons its height with it, without a view and without laying it out.
+    static std::shared_ptr<Measures> measured(const QString& text, const QFont& font);
+    static int heightFor(const Measures& measures, int extraSpacing, int width);
 
 private:
     friend class WrappedTextAccessible;
