@@ -67,7 +67,12 @@ void CodeEditor::setText(const std::string& text)
         return;
     shown_ = text;
     quiet_ = true;
+    // A new text is coloured once, after it is in: not paragraph by
+    // paragraph with the old colours while it goes in.
+    highlighter_->setDocument(nullptr);
     view_->setPlainText(QString::fromStdString(text));
+    highlighter_->setDocument(view_->document());
+    highlighter_->setShownBlocks(0, 0);
     highlighter_->recolour();
     quiet_ = false;
 }

@@ -85,13 +85,14 @@ void CodeHighlighter::recolour()
 {
     colours_ = document() ? colours(document()->toPlainText(), language_) : std::vector<QRgb>{};
     coloured_.assign(document() ? static_cast<std::size_t>(document()->blockCount()) : 0, false);
-    rehighlight();
+    // Paragraphs far from sight keep what they show until they come near,
+    // when they take the new colours before they are drawn.
+    showBlocks(shownFirst_, shownLast_);
 }
 
 void CodeHighlighter::showBlocks(int first, int last)
 {
-    shownFirst_ = first;
-    shownLast_ = last;
+    setShownBlocks(first, last);
     if (!document())
         return;
     for (QTextBlock block = document()->findBlockByNumber(std::max(0, first - nearBlocks));

@@ -27,6 +27,12 @@ public:
     // The paragraphs in sight, by number: those near them not yet coloured
     // with the current colours take them now.
     void showBlocks(int first, int last);
+    // Only notes which paragraphs are in sight (a new text starts at the top).
+    void setShownBlocks(int first, int last)
+    {
+        shownFirst_ = first;
+        shownLast_ = last;
+    }
     // Paragraphs on either side of those in sight that are coloured with them.
     static constexpr int nearBlocks = 150;
 
