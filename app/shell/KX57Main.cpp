@@ -1,5 +1,6 @@
 #include "app/shell/KX57Main.h"
 
+#include "app/face/PoolThread.h"
 #include "app/model/AppModel.h"
 #include "app/shell/ApplicationDelegate.h"
 #include "app/shell/CommandLine.h"
@@ -10,22 +11,15 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QImageReader>
-#include <QThreadPool>
 
 #include <fontconfig/fontconfig.h>
 
-#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace kx57::KX57Main {
 
-namespace {
-
-constexpr int paintingThreads = 3;
-
-} // namespace
 
 void runSmokeTests()
 {
@@ -51,11 +45,8 @@ int main(int argc, char** argv)
     // finds it done.
     std::thread fontConfiguration([] { FcInit(); });
     // The raster painter shares out every fill about a hundred lines tall over
-    // the global thread pool, one job per 64 lines, and waits for them: a
-    // window's fills are small jobs, done as soon by a few threads as by one
-    // per processor, and every thread more is one more to start and wake.
-    QThreadPool* pool = QThreadPool::globalInstance();
-    pool->setMaxThreadCount(std::min(pool->maxThreadCount(), paintingThreads));
+    // the global thread pool, one job per 64 lines, and waits for them.
+    limitPaintingThreads();
     QApplication application(argc, argv);
     fontConfiguration.join();
     QApplication::setApplicationName(QStringLiteral("KX57"));

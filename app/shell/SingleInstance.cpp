@@ -110,9 +110,12 @@ bool SingleInstance::tryHandOver(const QStringList& arguments, int timeoutMs)
     socket.write(message);
     if (!socket.waitForBytesWritten(int(std::max<qint64>(0, deadline.remainingTime()))))
         return false;
+    // An owner that took the connection is alive; it answers once its
+    // start-up (a large workspace loading) lets its event loop run.
+    QDeadlineTimer answerDeadline(std::max<qint64>(deadline.remainingTime(), answerTimeoutMs));
     QByteArray answer;
     while (!answer.contains('\n')) {
-        if (!socket.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
+        if (!socket.waitForReadyRead(int(std::max<qint64>(1, answerDeadline.remainingTime()))))
             return false;
         answer += socket.readAll();
     }

@@ -39,6 +39,7 @@ public:
     std::filesystem::path lockPath() const;
 
     static constexpr int handOverTimeoutMs = 3000;
+    static constexpr int answerTimeoutMs = 10000; // once connected
 
 signals:
     // A later launch on the same folder, with its command line.

@@ -46,6 +46,21 @@ QLabel* symbolLabel(const char* name, double size, const QColor& colour, QWidget
     return label;
 }
 
+// A name or type in its frame: it wraps onto further lines, inside a word
+// too (names hold no blanks), so that none is cut.
+WrappedTextView* columnText(const std::string& text, const QFont& font, const QColor& colour, int width,
+                            QWidget* parent)
+{
+    auto* view = new WrappedTextView(parent);
+    view->setFont(font);
+    view->setText(QString::fromStdString(text));
+    view->setFixedWidth(width);
+    view->setFocusPolicy(Qt::NoFocus);
+    view->setAttribute(Qt::WA_TransparentForMouseEvents);
+    Styling::setTextColour(view, colour);
+    return view;
+}
+
 // A rounded card of one colour.
 class RoundedCard : public QWidget {
 public:
@@ -732,18 +747,13 @@ void NotebookView::refreshInspector()
         auto* row = new QWidget(rows);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        auto* name = Styling::label(QString::fromStdString(variable.name), Fonts::mono(11, QFont::DemiBold),
-                               Palette::ink(), row);
-        name->setFixedWidth(95);
-        name->setWordWrap(true);
-        name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        auto* type = Styling::label(QString::fromStdString(variable.type), Fonts::mono(10), Palette::muted(), row);
-        type->setFixedWidth(80);
-        type->setWordWrap(true);
-        type->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        auto* name = columnText(variable.name, Fonts::mono(11, QFont::DemiBold), Palette::ink(), 95, row);
+        auto* type = columnText(variable.type, Fonts::mono(10), Palette::muted(), 80, row);
         auto* value = new TwoLineText(QString::fromStdString(variable.value), Fonts::mono(11), row);
-        line->addWidget(name, 0, Qt::AlignTop);
-        line->addWidget(type, 0, Qt::AlignTop);
+        // The name and type fill the row's height from its top: at 10 pixels
+        // the underscore is drawn below the line's own height.
+        line->addWidget(name);
+        line->addWidget(type);
         line->addWidget(value, 1, Qt::AlignTop);
         shown.push_back(row);
     }

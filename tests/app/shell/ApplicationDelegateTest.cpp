@@ -543,6 +543,20 @@ TEST_F(Delegate, AMenuClosedByEscapeLeavesTheKeyboardWithTheFieldBeingEdited)
             backToTheWindow();
             EXPECT_EQ(QApplication::focusWidget(), field);
         }
+
+    // With no field focused the keys went to the calculator, and they still do.
+    if (QWidget* focus = QApplication::focusWidget())
+        focus->clearFocus();
+    model.setExpression("");
+    QAction* file = title(QStringLiteral("File"));
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file).center());
+    ASSERT_TRUE(AsyncWait::until([&] { return file->menu()->isVisible(); }, 1s, 10ms));
+    QTest::keyClick(file->menu()->windowHandle(), Qt::Key_Escape);
+    ASSERT_TRUE(AsyncWait::until([&] { return !file->menu()->isVisible(); }, 1s, 10ms));
+    backToTheWindow();
+    EXPECT_FALSE(bar->hasFocus());
+    QTest::keyClick(window.windowHandle(), Qt::Key_7, Qt::NoModifier);
+    EXPECT_EQ(model.expression(), "7");
 }
 
 TEST_F(Delegate, StartUpNoticeTakesTheKeyboardAndReturnClosesIt)

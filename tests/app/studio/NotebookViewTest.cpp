@@ -636,6 +636,25 @@ TEST(NotebookView, InspectorBodyFitsItsRowsAtOnceAndKeepsTheirSpacing)
         EXPECT_GE(view.height() - body->geometry().bottom() - 1, 0);
         EXPECT_EQ(panel->geometry().bottom(), view.height() - 1);
     }
+    // A value on two lines makes its row two lines tall, and the body with it.
+    model.setPythonVariables({{"text", "str", std::string(400, 'w')}});
+    QApplication::processEvents();
+    const int valueLine = QFontMetrics(Fonts::mono(11)).lineSpacing();
+    ASSERT_EQ(rows().size(), 1u);
+    EXPECT_EQ(rows().front()->height(), 2 * valueLine);
+    EXPECT_EQ(body->height(), 2 * valueLine + 12);
+    // Narrower, the names and types wrap and the body grows with them.
+    model.setPythonVariables({{"a_rather_long_variable_name", "dict_itemiterator", "1"}});
+    QApplication::processEvents();
+    const int wrapped = rows().front()->height();
+    EXPECT_GT(wrapped, line);
+    EXPECT_EQ(body->height(), wrapped + 12);
+    // Inside the word, and whole.
+    for (WrappedTextView* column : rows().front()->findChildren<WrappedTextView*>()) {
+        EXPECT_GT(column->lines(column->width()).size(), 1u) << column->text().toStdString();
+        EXPECT_GE(column->height(), column->heightForWidth(column->width())) << column->text().toStdString();
+    }
+
     model.setPythonVariables(variables(6));
     QApplication::processEvents();
     EXPECT_EQ(body->height(), std::min(6 * line + 5 * 8 + 12, 130));
