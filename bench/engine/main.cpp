@@ -364,6 +364,8 @@ int main(int argc, char** argv)
             const auto it = reporter.faults.find(name);
             return it == reporter.faults.end() ? -1.0 : it->second;
         };
+        if (faults("graph/" + graph.name()) < 0)
+            continue;
         std::printf("%-48s %10.1f %10.1f %8s %10.1f\n", graph.name().c_str(), faults("graph/" + graph.name()),
                     faults("graph_native/" + graph.name()), "", faults("graph_muparser/" + graph.name()));
     }

@@ -91,18 +91,13 @@ std::vector<GraphSegment> sample(std::string_view expression, const GraphWindow&
     for (std::size_t start = 0; start < xs.size(); start += ExpressionProgram::lanes)
         program.runLanes(angleMode, xs.data() + start, xs.size() - start, stack.data(), ys.data() + start,
                          valid + start);
-    const auto read = [&](std::size_t k, double at, double& y) {
-        if (xs[k] != at) { // cannot happen: the rule asks for these positions
-            std::vector<double> one(program.stackSize() + 1);
-            x = at;
-            return program.run(angleMode, one.data(), y) == Fault::none;
-        }
+    const auto read = [&](std::size_t k, double& y) {
         y = ys[k];
         return valid[k];
     };
     return trace(
-        window, count, [&](int i, double at, double& y) { return read(2 * static_cast<std::size_t>(i), at, y); },
-        [&](int i, double at, double& y) { return read(2 * static_cast<std::size_t>(i) - 1, at, y); });
+        window, count, [&](int i, double, double& y) { return read(2 * static_cast<std::size_t>(i), y); },
+        [&](int i, double, double& y) { return read(2 * static_cast<std::size_t>(i) - 1, y); }, xs.data());
 }
 
 } // namespace kx57::GraphSampler
