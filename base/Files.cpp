@@ -1,5 +1,6 @@
 #include "base/Files.h"
 
+#include "base/Memory.h"
 #include "base/Unicode.h"
 #include "base/Uuid.h"
 
@@ -200,7 +201,10 @@ BoundedRead readBounded(const std::filesystem::path& path, std::size_t limit)
 
     const std::size_t cap = limit + 1;
     std::string bytes;
-    bytes.resize(std::min<std::size_t>(cap, info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : 65536));
+    const std::size_t first = std::min<std::size_t>(cap, info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : 65536);
+    bytes.reserve(first);
+    Memory::prefault(bytes.data(), first);
+    bytes.resize(first);
     std::size_t size = 0;
     while (size < cap) {
         if (size == bytes.size())

@@ -1,6 +1,7 @@
 #include "base/Json.h"
 
 #include "base/Base64.h"
+#include "base/JsonText.h"
 
 #include <simdjson.h>
 
@@ -14,24 +15,43 @@ namespace kx57::Json {
 
 namespace {
 
-std::string describe(const Value& value)
+Node::Kind kindOf(const Value& value)
 {
     switch (value.type()) {
-    case Value::value_t::null: return "null";
-    case Value::value_t::object: return "an object";
-    case Value::value_t::array: return "an array";
-    case Value::value_t::string: return "a string";
-    case Value::value_t::boolean: return "a boolean";
+    case Value::value_t::object: return Node::Kind::object;
+    case Value::value_t::array: return Node::Kind::array;
+    case Value::value_t::string: return Node::Kind::string;
+    case Value::value_t::boolean: return Node::Kind::boolean;
     case Value::value_t::number_integer:
     case Value::value_t::number_unsigned:
-    case Value::value_t::number_float: return "a number";
-    default: return "an unsupported value";
+    case Value::value_t::number_float: return Node::Kind::number;
+    default: return Node::Kind::null;
     }
+}
+
+detail::Number numberOf(const Value& value)
+{
+    detail::Number n{};
+    switch (value.type()) {
+    case Value::value_t::number_integer:
+        n.kind = detail::Number::Kind::signedInteger;
+        n.i = value.get<std::int64_t>();
+        break;
+    case Value::value_t::number_unsigned:
+        n.kind = detail::Number::Kind::unsignedInteger;
+        n.u = value.get<std::uint64_t>();
+        break;
+    default:
+        n.kind = detail::Number::Kind::floating;
+        n.d = value.get<double>();
+        break;
+    }
+    return n;
 }
 
 [[noreturn]] void typeMismatch(const Path& path, std::string_view expected, const Value& found)
 {
-    path.fail("expected " + std::string(expected) + ", found " + describe(found));
+    path.fail("expected " + std::string(expected) + ", found " + std::string(detail::describe(kindOf(found))));
 }
 
 struct DepthLimitExceeded {};
@@ -270,35 +290,16 @@ std::string readString(const Value& value, const Path& path)
 
 double readDouble(const Value& value, const Path& path)
 {
-    switch (value.type()) {
-    case Value::value_t::number_integer: return static_cast<double>(value.get<std::int64_t>());
-    case Value::value_t::number_unsigned: return static_cast<double>(value.get<std::uint64_t>());
-    case Value::value_t::number_float: return value.get<double>();
-    default: typeMismatch(path, "a number", value);
-    }
+    if (!value.is_number())
+        typeMismatch(path, "a number", value);
+    return detail::toDouble(numberOf(value));
 }
 
 std::int64_t readInt64(const Value& value, const Path& path)
 {
-    switch (value.type()) {
-    case Value::value_t::number_integer: return value.get<std::int64_t>();
-    case Value::value_t::number_unsigned: {
-        const auto u = value.get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-            path.fail("number does not fit a 64-bit integer");
-        return static_cast<std::int64_t>(u);
-    }
-    case Value::value_t::number_float: {
-        const double d = value.get<double>();
-        if (std::trunc(d) != d)
-            path.fail("expected a whole number");
-        // 2^63 itself is out of range; every double below it converts exactly.
-        if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
-            path.fail("number does not fit a 64-bit integer");
-        return static_cast<std::int64_t>(d);
-    }
-    default: typeMismatch(path, "a whole number", value);
-    }
+    if (!value.is_number())
+        typeMismatch(path, "a whole number", value);
+    return detail::toInt64(numberOf(value), path);
 }
 
 bool readBool(const Value& value, const Path& path)

@@ -1,8 +1,9 @@
 #include "bridge/PythonDiscovery.h"
 
+#include "base/UserFolders.h"
+
 #include <cerrno>
 #include <cstdlib>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -33,15 +34,6 @@ bool isExecutableCandidate(const fs::path& path)
 
 namespace {
 
-fs::path homeFolder()
-{
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return home;
-    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir)
-        return entry->pw_dir;
-    return {};
-}
-
 // Creates `folder` (mode 0700) when missing and checks that it is a real
 // folder of this user that nobody else can enter; a folder of ours with looser
 // permissions is tightened.
@@ -69,7 +61,7 @@ Context Context::current()
             return std::string(value);
         return std::nullopt;
     };
-    context.home = homeFolder();
+    context.home = UserFolders::home();
     std::error_code error;
     context.currentFolder = fs::current_path(error);
     context.executableFolder = PythonDiscovery::executableFolder();
@@ -79,19 +71,16 @@ Context Context::current()
 
 std::vector<fs::path> candidates(const Context& context)
 {
-    fs::path dataHome;
-    if (std::optional<std::string> xdg = nonEmpty(context, "XDG_DATA_HOME"); xdg && fs::path(*xdg).is_absolute())
-        dataHome = *xdg;
-    else
-        dataHome = context.home / ".local/share";
-    return {
-        dataHome / "KX57/venv/bin/python",
-        context.currentFolder / ".venv/bin/python",
-        context.executableFolder.parent_path().parent_path() / ".venv/bin/python",
-        "/opt/homebrew/bin/python3",
-        "/usr/local/bin/python3",
-        fallbackInterpreter,
-    };
+    std::vector<fs::path> found;
+    // No home and no usable XDG_DATA_HOME: no place that follows the current folder.
+    if (const fs::path dataHome = UserFolders::dataHome(nonEmpty(context, "XDG_DATA_HOME"), context.home); !dataHome.empty())
+        found.push_back(dataHome / "KX57/venv/bin/python");
+    for (fs::path other : {context.currentFolder / ".venv/bin/python",
+                           context.executableFolder.parent_path().parent_path() / ".venv/bin/python",
+                           fs::path("/opt/homebrew/bin/python3"), fs::path("/usr/local/bin/python3"),
+                           fs::path(fallbackInterpreter)})
+        found.push_back(std::move(other));
+    return found;
 }
 
 std::string interpreter(const Context& context)
@@ -124,10 +113,10 @@ std::optional<fs::path> kernelScript(const fs::path& executableFolder)
 std::optional<fs::path> privateMatplotlibFolder(const Context& context)
 {
     std::vector<fs::path> places;
-    if (std::optional<std::string> runtime = nonEmpty(context, "XDG_RUNTIME_DIR"); runtime && fs::path(*runtime).is_absolute())
-        places.push_back(fs::path(*runtime) / "kx57-matplotlib");
-    if (std::optional<std::string> cache = nonEmpty(context, "XDG_CACHE_HOME"); cache && fs::path(*cache).is_absolute())
-        places.push_back(fs::path(*cache) / "kx57-matplotlib");
+    if (auto runtime = UserFolders::xdgFolder(nonEmpty(context, "XDG_RUNTIME_DIR")))
+        places.push_back(*runtime / "kx57-matplotlib");
+    if (auto cache = UserFolders::xdgFolder(nonEmpty(context, "XDG_CACHE_HOME")))
+        places.push_back(*cache / "kx57-matplotlib");
     else if (!context.home.empty())
         places.push_back(context.home / ".cache/kx57-matplotlib");
     for (const fs::path& place : places)

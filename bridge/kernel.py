@@ -23,6 +23,7 @@ import time
 import traceback
 import types
 import warnings
+import weakref
 
 # Limits that keep every result storable in a notebook cell.
 OUTPUT_LIMIT = 1_000_000          # bytes of a cell's output, error text included
@@ -181,6 +182,39 @@ class _ReprClock:
         return False
 
 
+class _SlowValues:
+    """The values whose __repr__ ran past its time once, by identity, for as
+    long as each lives. The timer stops Python code, but not a call into C
+    code (a key derivation, a huge copy), which runs to its end each time:
+    such a value is not asked again."""
+
+    def __init__(self):
+        self._entries = {}  # id -> weak reference, or the value itself when it takes none
+
+    def __contains__(self, value):
+        entry = self._entries.get(id(value))
+        if entry is None:
+            return False
+        kind, held = entry
+        return (held() if kind == "weak" else held) is value
+
+    def add(self, value):
+        key = id(value)
+        try:
+            def forget(reference, key=key):
+                if self._entries.get(key, (None, None))[1] is reference:
+                    del self._entries[key]
+            self._entries[key] = ("weak", weakref.ref(value, forget))
+        except TypeError:
+            self._entries[key] = ("strong", value)
+
+    def keep_only(self, values):
+        """Values held strongly are let go once the namespace no longer holds them."""
+        alive = {id(value) for value in values}
+        for key in [key for key, (kind, _) in self._entries.items() if kind == "strong" and key not in alive]:
+            del self._entries[key]
+
+
 class _ShortRepr(reprlib.Repr):
     """reprlib's short text (120 characters of any part), with the work per
     value bounded: reprlib alone takes the full repr of bytes, bytearrays and
@@ -280,6 +314,7 @@ class Kernel:
         self.run_number = 0
         self.sources = []
         self.repr = _ShortRepr()
+        self.slow = _SlowValues()
 
     # -- one run -----------------------------------------------------------
 
@@ -443,15 +478,20 @@ class Kernel:
                     continue
                 if len(rows) == VARIABLE_COUNT:
                     break
-                try:
-                    shown = clock.run(self.repr.short, value)
-                except _TooSlow:
+                if value in self.slow:
                     shown = _unshown(value)
-                except BaseException:
-                    shown = "<unavailable>"
+                else:
+                    try:
+                        shown = clock.run(self.repr.short, value)
+                    except _TooSlow:
+                        shown = _unshown(value)
+                        self.slow.add(value)
+                    except BaseException:
+                        shown = "<unavailable>"
                 if len(shown) > VALUE_TEXT:
                     shown = shown[:VALUE_TEXT - 1] + "\u2026"
                 rows.append({"name": _clean(name), "type": _clean(type(value).__name__), "value": _clean(shown)})
+        self.slow.keep_only(self.namespace.values())
         return rows
 
     def _reply(self, capture, error, sent, plots, started, notes):

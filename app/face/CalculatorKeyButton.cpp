@@ -1,6 +1,7 @@
 #include "app/face/CalculatorKeyButton.h"
 
 #include "app/face/CalculatorKeyStyle.h"
+#include "app/face/PoolThread.h"
 #include "app/model/AppModel.h"
 #include "app/style/Fonts.h"
 
@@ -11,18 +12,12 @@
 
 #include <algorithm>
 #include <future>
-#include <map>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 namespace kx57 {
 
 namespace {
-
-// Threads that draw the keys' first pictures while the window is on its way
-// to the screen. Each one sets up its own fonts, so a few are enough.
-constexpr int aheadThreads = 3;
 
 // Draws the cap over what the picture already holds: the face beneath it.
 void paintCap(QPainter& painter, const CalculatorKey& key, bool small, bool lit, bool down, qreal scale,
@@ -80,8 +75,17 @@ QImage drawAhead(const AheadJob& job)
 
 } // namespace
 
-// A first picture under way: what it is drawn for, and the thread drawing it,
-// which the last key of its share lets go of (and so waits for).
+// The drawing of the first pictures, which the last key to let go of it waits for.
+struct AheadWork {
+    std::future<void> done;
+    ~AheadWork()
+    {
+        if (done.valid())
+            done.wait();
+    }
+};
+
+// A first picture under way: what it is drawn for, and the work drawing it.
 struct CalculatorKeyButton::Ahead {
     QSize size;
     qreal ratio = 1;
@@ -90,7 +94,7 @@ struct CalculatorKeyButton::Ahead {
     QPoint position;
     qint64 backdrop = 0;
     std::shared_future<QImage> picture;
-    std::shared_ptr<std::future<void>> thread;
+    std::shared_ptr<AheadWork> work;
 };
 
 CalculatorKeyButton::CalculatorKeyButton(AppModel& model, CalculatorKey key, bool small, QWidget* parent)
@@ -109,8 +113,8 @@ CalculatorKeyButton::CalculatorKeyButton(AppModel& model, CalculatorKey key, boo
     });
 }
 
-// Letting go of the last key of a share waits for its thread, which uses the
-// toolkit and must end while the application lives.
+// Letting go of the last key waits for the drawing, which uses the toolkit
+// and must end while the application lives.
 CalculatorKeyButton::~CalculatorKeyButton() = default;
 
 bool CalculatorKeyButton::active() const
@@ -189,8 +193,7 @@ qint64 backdropKey(const QWidget* key, QImage* image = nullptr)
 
 void CalculatorKeyButton::drawSiblingsAhead()
 {
-    const int threads = std::min(aheadThreads, QThread::idealThreadCount() - 1);
-    if (threads < 1)
+    if (QThread::idealThreadCount() < 2)
         return; // one processor: the first paint draws them as fast
     std::vector<CalculatorKeyButton*> keys{this};
     if (QWidget* parent = parentWidget()) {
@@ -207,31 +210,11 @@ void CalculatorKeyButton::drawSiblingsAhead()
     // keys over it start from copies of its pixels.
     QImage backdrop;
     const qint64 backdropId = backdropKey(this, &backdrop);
-    // Each thread sets up every font it draws with, under a lock the GUI
-    // thread's text also takes: the keys of one font size go to one thread,
-    // the sizes shared out so that the threads draw about as many keys.
-    std::vector<double> sizes;
-    std::map<double, int> perSize;
-    for (const CalculatorKeyButton* key : keys) {
-        sizes.push_back(capFontSize(key->key_, key->small_));
-        ++perSize[sizes.back()];
-    }
-    std::vector<std::pair<int, double>> bySize;
-    for (const auto& [size, count] : perSize)
-        bySize.emplace_back(count, size);
-    std::sort(bySize.rbegin(), bySize.rend());
-    std::vector<int> load(static_cast<std::size_t>(threads), 0);
-    std::map<double, std::size_t> threadFor;
-    for (const auto& [count, size] : bySize) {
-        const auto least = std::min_element(load.begin(), load.end());
-        *least += count;
-        threadFor[size] = static_cast<std::size_t>(least - load.begin());
-    }
-
-    std::vector<std::vector<AheadJob>> shares(load.size());
-    std::vector<std::vector<CalculatorKeyButton*>> members(load.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        CalculatorKeyButton* key = keys[i];
+    // All keys on one pool thread, in face order (the keys painted first are
+    // drawn first): it sets up the fonts once, and its fills run in place.
+    auto jobs = std::make_shared<std::vector<AheadJob>>();
+    std::vector<std::shared_ptr<Ahead>> aheads;
+    for (CalculatorKeyButton* key : keys) {
         const bool lit = key->active();
         AheadJob job;
         job.backdrop = backdrop;
@@ -242,7 +225,7 @@ void CalculatorKeyButton::drawSiblingsAhead()
         job.key = key->key_;
         job.small = key->small_;
         job.lit = lit;
-        job.fontSize = sizes[i];
+        job.fontSize = capFontSize(key->key_, key->small_);
         auto ahead = std::make_shared<Ahead>();
         ahead->size = key->size();
         ahead->ratio = job.ratio;
@@ -251,35 +234,24 @@ void CalculatorKeyButton::drawSiblingsAhead()
         ahead->position = job.position;
         ahead->backdrop = backdropId;
         ahead->picture = job.picture.get_future().share();
-        // In face order within a thread: the keys painted first are drawn first.
-        const std::size_t thread = threadFor[sizes[i]];
-        shares[thread].push_back(std::move(job));
-        members[thread].push_back(key);
-        key->ahead_ = std::move(ahead);
+        jobs->push_back(std::move(job));
+        aheads.push_back(std::move(ahead));
     }
-    for (std::size_t t = 0; t < shares.size(); ++t) {
-        if (shares[t].empty())
-            continue;
-        auto jobs = std::make_shared<std::vector<AheadJob>>(std::move(shares[t]));
-        std::shared_ptr<std::future<void>> thread;
-        try {
-            thread = std::make_shared<std::future<void>>(std::async(std::launch::async, [jobs] {
-                for (AheadJob& job : *jobs) {
-                    try {
-                        job.picture.set_value(drawAhead(job));
-                    } catch (...) {
-                        job.picture.set_exception(std::current_exception());
-                    }
-                }
-            }));
-        } catch (const std::system_error&) {
-            // No thread to spare: these keys are drawn by the first paint.
-            for (CalculatorKeyButton* key : members[t])
-                key->ahead_.reset();
-            continue;
+    auto work = std::make_shared<AheadWork>();
+    work->done = onPoolThread([jobs] {
+        for (AheadJob& job : *jobs) {
+            try {
+                job.picture.set_value(drawAhead(job));
+            } catch (...) {
+                job.picture.set_exception(std::current_exception());
+            }
         }
-        for (CalculatorKeyButton* key : members[t])
-            key->ahead_->thread = thread;
+    });
+    if (!work->done.valid())
+        return; // no thread free: the first paint draws them
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        aheads[i]->work = work;
+        keys[i]->ahead_ = std::move(aheads[i]);
     }
 }
 

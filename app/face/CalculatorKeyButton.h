@@ -60,7 +60,7 @@ protected:
 private:
     struct Ahead;
     // Starts the first pictures of this key and of every sibling key not yet
-    // painted on other threads.
+    // painted, on a pool thread.
     void drawSiblingsAhead();
     // The picture drawn ahead, when it is the one this paint asks for.
     bool takeAhead(QPainter& painter, int look);

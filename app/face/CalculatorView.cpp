@@ -3,6 +3,7 @@
 #include "app/face/CalculatorKeyButton.h"
 #include "app/face/DirectionPad.h"
 #include "app/face/LCDView.h"
+#include "app/face/PoolThread.h"
 #include "app/model/AppModel.h"
 #include "app/model/Keys.h"
 #include "app/style/Fonts.h"
@@ -43,8 +44,9 @@ QFont brandFont() { return Fonts::tracked(Fonts::rounded(30, QFont::Black), -1.5
 QFont brandSubFont() { return Fonts::tracked(Fonts::system(8, QFont::Bold), 2); }
 QFont editionFont() { return Fonts::tracked(Fonts::mono(8, QFont::Bold), 1.2); }
 QFont hintFont() { return Fonts::tracked(Fonts::mono(8, QFont::Medium), 1); }
+QFont hintKeyFont() { return Fonts::mono(7, QFont::DemiBold); }
 QFont labelFont() { return Fonts::system(7, QFont::Medium); }
-QFont badgeFont() { return Fonts::mono(12, QFont::Bold); }
+QFont badgeFont() { return Fonts::mono(CalculatorView::badgeFontSize, QFont::Bold); }
 
 // Draws text on one line in `rect`, shrunk down to `minimumScale` when it does
 // not fit.
@@ -158,6 +160,8 @@ CalculatorKeyButton* CalculatorView::keyButton(const QString& title) const
             return button;
     return nullptr;
 }
+
+QString CalculatorView::hintKeyText() { return CalculatorKeyButton::modifierPrefix().chopped(1); }
 
 QString CalculatorView::hintText() const
 {
@@ -338,20 +342,26 @@ void CalculatorView::paintSurface(QPainter& painter) const
                    Qt::AlignRight | Qt::AlignVCenter, alpha, font, 0.7);
     }
 
-    // Shortcut hint.
+    // Shortcut hint: the modifier that reveals the badges, as a small key cap
+    // naming it as the badges do, then the text.
     const QColor hintColor = QColor::fromRgbF(1, 1, 1, 0.32f);
     const QFont hint = hintFont();
     const QString text = hintText();
-    const QSizeF symbol = Symbols::size("command", 9);
+    const QFont capFont = hintKeyFont();
+    const QString capText = hintKeyText();
+    const QSizeF cap(QFontMetricsF(capFont).horizontalAdvance(capText) + 6, 11);
     const double textWidth = QFontMetricsF(hint).horizontalAdvance(text);
-    const double total = symbol.width() + 5 + textWidth;
+    const double total = cap.width() + 5 + textWidth;
     const QRectF row(hint_.left() + (hint_.width() - total) / 2, hint_.top() + 4, total, hint_.height() - 4);
-    Symbols::paint(painter, "command",
-                   QRectF(row.left(), row.center().y() - symbol.height() / 2, symbol.width(), symbol.height()),
-                   hintColor);
+    const QRectF capRect(row.left(), row.center().y() - cap.height() / 2, cap.width(), cap.height());
+    painter.setPen(QPen(hintColor, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(capRect.adjusted(0.5, 0.5, -0.5, -0.5), 2.5, 2.5);
+    painter.setFont(capFont);
+    painter.drawText(capRect, Qt::AlignCenter | Qt::TextSingleLine, capText);
     painter.setFont(hint);
     painter.setPen(hintColor);
-    painter.drawText(QRectF(row.left() + symbol.width() + 5, row.top(), textWidth + 2, row.height()),
+    painter.drawText(QRectF(row.left() + cap.width() + 5, row.top(), textWidth + 2, row.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, text);
 }
 
@@ -375,10 +385,23 @@ CalculatorView::BadgeLayout CalculatorView::badgeLayout(const CalculatorKey& key
         return layout.prefixWidth + std::max(shortcut.horizontalAdvance(layout.shortcut),
                                              shortcut.tightBoundingRect(layout.shortcut).right());
     };
-    // The badge is never wider than its key.
+    // The badge is never wider than its key: a little too wide, it is set
+    // tighter at the common size; much too wide, it is set smaller.
     const double room = CalculatorKeyButton::columnWidth - 2 * badgePaddingX;
     const double natural = measure();
     if (natural > room) {
+        // Advances land on whole pixels, so a spacing is tried until one fits.
+        const auto letters = static_cast<double>(layout.prefix.size() + layout.shortcut.size());
+        for (double tighter = (natural - room) / letters; tighter <= maximumBadgeTightening; tighter += 0.05) {
+            layout.prefixFont.setLetterSpacing(QFont::AbsoluteSpacing, -tighter);
+            layout.shortcutFont.setLetterSpacing(QFont::AbsoluteSpacing, -tighter);
+            if (measure() <= room)
+                break;
+        }
+    }
+    if (measure() > room) {
+        layout.prefixFont.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+        layout.shortcutFont.setLetterSpacing(QFont::AbsoluteSpacing, 0);
         const double factor = room / natural;
         layout.prefixFont.setPixelSize(std::max(1, int(layout.prefixFont.pixelSize() * factor)));
         layout.shortcutFont.setPixelSize(std::max(1, int(layout.shortcutFont.pixelSize() * factor)));
@@ -483,12 +506,10 @@ void prepareShadow(double naturalHeight)
     Shadow& s = shadow();
     if ((!s.image.isNull() && s.madeFor == naturalHeight) || (s.pending.valid() && s.pendingFor == naturalHeight))
         return;
-    try {
-        s.pending = std::async(std::launch::async, makeShadow, naturalHeight);
-        s.pendingFor = naturalHeight;
-    } catch (const std::system_error&) {
-        // No thread to spare: the first paint makes the shadow itself.
-    }
+    // On a pool thread, its fills run in place; with none free, the first
+    // paint makes the shadow itself.
+    s.pending = onPoolThread([naturalHeight] { return makeShadow(naturalHeight); });
+    s.pendingFor = naturalHeight;
 }
 
 // The shadow's painting uses the toolkit: it must end while the application

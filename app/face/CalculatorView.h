@@ -52,6 +52,8 @@ public:
 
     // The hint under the keys.
     QString hintText() const;
+    // The modifier named on the hint's key cap, as the badges name it.
+    static QString hintKeyText();
 
     LCDView* lcd() const { return lcd_; }
     DirectionPad* pad() const { return pad_; }
@@ -75,8 +77,11 @@ public:
         QSizeF size;
     };
     static BadgeLayout badgeLayout(const CalculatorKey& key);
+    static constexpr int badgeFontSize = 12;
     static constexpr double badgePaddingX = 4.5;
     static constexpr double symbolEnlargement = 1.25;
+    // At most this much less room between letters, in pixels, before a badge is set smaller.
+    static constexpr double maximumBadgeTightening = 1;
 
     // The face's own surface (body, brand, bezel, key labels, hint), one
     // picture per hint text.

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
@@ -161,8 +162,10 @@ bool KeyboardRouter::editableTextHasFocus()
 
 bool KeyboardRouter::dialogOrMenuOpen()
 {
+    // The menu bar has the focus while it is walked with the keyboard.
     return qobject_cast<QApplication*>(QCoreApplication::instance()) &&
-           (QApplication::activeModalWidget() || QApplication::activePopupWidget());
+           (QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
+            qobject_cast<QMenuBar*>(QApplication::focusWidget()));
 }
 
 void KeyboardRouter::setControlHeld(bool held)

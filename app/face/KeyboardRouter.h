@@ -94,7 +94,7 @@ public:
     // Whether the focused widget is editable text (a line edit, a text editor,
     // an editable spin or combo box), which keeps every key but Ctrl+F6.
     static bool editableTextHasFocus();
-    // Whether a dialog, alert or open menu has the keyboard: its Return,
+    // Whether a dialog, alert, open menu or the menu bar has the keyboard: its Return,
     // Escape, arrows and letters are its own, not the calculator's.
     static bool dialogOrMenuOpen();
 

@@ -3,6 +3,7 @@
 #include "app/face/BasicLCDView.h"
 #include "app/face/BasicLibraryLCDView.h"
 #include "app/face/PlotCanvas.h"
+#include "app/face/PoolThread.h"
 #include "app/model/AppModel.h"
 #include "app/style/Fonts.h"
 #include "app/style/Palette.h"
@@ -14,7 +15,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QThreadPool>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -35,27 +35,20 @@ QFont statusFont() { return Fonts::mono(9, QFont::Bold); }
 
 bool drawnHere(LCDPage page) { return page != LCDPage::graph && page != LCDPage::programs && page != LCDPage::program; }
 
-// Draws into `image` from one of the painter's own pool threads, and waits.
-// On the GUI thread the raster painter shares out every fill a hundred
-// pixels tall over that pool and waits for it, which for a hundred thin lines
-// costs far more than the lines; on a pool thread it fills in place. When no
-// pool thread is free, the drawing is done here.
+// Draws into `image` from one of the painter's own pool threads, and waits:
+// a hundred thin lines handed out fill by fill cost far more than the lines.
 void drawOnPoolThread(QImage& image, const std::function<void(QPainter&)>& draw)
 {
-    std::promise<void> done;
-    const bool started = QThreadPool::globalInstance()->tryStart([&] {
-        {
-            QPainter painter(&image);
-            draw(painter);
-        }
-        done.set_value();
+    std::future<void> done = onPoolThread([&] {
+        QPainter painter(&image);
+        draw(painter);
     });
-    if (!started) {
+    if (!done.valid()) {
         QPainter painter(&image);
         draw(painter);
         return;
     }
-    done.get_future().wait();
+    done.get();
 }
 
 } // namespace
@@ -270,7 +263,11 @@ std::vector<LCDText> LCDView::homePage(const QRectF& area) const
     caret.lines = {cursor};
     caret.font = entryFont;
     caret.opacity = 0.8;
-    caret.rect = QRectF(entry.rect.right() + 1, entry.rect.top(), cursorWidth + 1, LCDText::lineHeight(entryFont));
+    // Right after the last character, on the line where the text ends; the
+    // lines are wrapped narrow enough that it always fits there.
+    const double lastWidth = QFontMetricsF(entryFont).horizontalAdvance(entry.lines.back());
+    caret.rect = QRectF(area.left() + lastWidth + 2, entry.rect.bottom() - LCDText::lineHeight(entryFont),
+                        cursorWidth + 1, LCDText::lineHeight(entryFont));
 
     if (const auto& error = model_->error()) {
         const QFont errorFont = Fonts::mono(11, QFont::DemiBold);

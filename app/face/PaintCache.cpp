@@ -1,5 +1,7 @@
 #include "app/face/PaintCache.h"
 
+#include "app/face/PoolThread.h"
+
 #include <QDataStream>
 #include <QEvent>
 #include <QImage>
@@ -84,10 +86,20 @@ void PaintCache::paint(QPainter& painter, QWidget& widget, const QRect& area, qr
             }
             settle_.start();
             // Unfiltered: the quick scaler, for frames that last a moment.
-            painter.save();
-            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-            painter.drawPixmap(area, *last);
-            painter.restore();
+            // Under a clip that is not a rectangle it fills line by line,
+            // and a picture as tall as the painter shares out over its pool
+            // is stretched on a pool thread, in place.
+            const QPixmap stretched = *last;
+            auto stretch = [&](QPainter& on) {
+                on.save();
+                on.setRenderHint(QPainter::SmoothPixmapTransform, false);
+                on.drawPixmap(area, stretched);
+                on.restore();
+            };
+            if (area.height() * ratio_ >= sharedOutRows)
+                paintOnPoolThread(painter, QRectF(area), stretch);
+            else
+                stretch(painter);
             return;
         }
     }

@@ -1,5 +1,6 @@
 #include "app/face/PlotCanvas.h"
 
+#include "app/face/PoolThread.h"
 #include "app/model/AppModel.h"
 #include "app/style/Fonts.h"
 #include "app/style/Palette.h"
@@ -202,82 +203,104 @@ void PlotCanvas::paintEvent(QPaintEvent*)
 {
     if (!model_)
         return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.scale(scale_, scale_);
-    const QSizeF size(width() / scale_, height() / scale_);
-    const double w = size.width();
-    const double h = size.height();
-    painter.setClipRect(QRectF(QPointF(0, 0), size));
-
+    // What is drawn is taken from the model here; the drawing, most of the
+    // painting of a resize step, runs on a pool thread, where its fills do
+    // not each wait for the pool.
     const GraphWindow window = model_->window();
+    struct Curve {
+        QColor color;
+        std::vector<GraphSegment> segments;
+    };
+    std::vector<Curve> curves;
+    std::optional<std::pair<double, double>> traced;
     if (window.isValid()) {
-        const QColor grid = lcd_ ? Palette::withOpacity(Palette::lcdInk(), 0.12) : Palette::withOpacity(Palette::line(), 0.7);
-        const QColor axes = lcd_ ? Palette::withOpacity(Palette::lcdInk(), 0.5) : Palette::withOpacity(Palette::ink(), 0.35);
-
-        QPainterPath gridPath;
-        for (int i = 0; i <= 10; ++i) {
-            gridPath.moveTo(w * i / 10, 0);
-            gridPath.lineTo(w * i / 10, h);
-            gridPath.moveTo(0, h * i / 10);
-            gridPath.lineTo(w, h * i / 10);
-        }
-        painter.strokePath(gridPath, QPen(grid, 0.6));
-
-        QPainterPath axesPath;
-        axesPath.moveTo(map(window, size, 0, window.yMin));
-        axesPath.lineTo(map(window, size, 0, window.yMax));
-        axesPath.moveTo(map(window, size, window.xMin, 0));
-        axesPath.lineTo(map(window, size, window.xMax, 0));
-        painter.strokePath(axesPath, QPen(axes, 1));
-
         for (const GraphFunction& function : model_->functions()) {
             if (!function.enabled || function.expression.empty())
                 continue;
-            const auto segments = GraphSampler::sample(function.expression, window, model_->variables(),
-                                                       model_->angleMode(), sampleCount());
-            QPen pen(lcd_ ? Palette::lcdInk() : Palette::curve(function.colorIndex), lcd_ ? 1.25 : 2, Qt::SolidLine,
-                     Qt::FlatCap, Qt::MiterJoin);
-            for (const GraphSegment& segment : segments) {
-                if (segment.size() < 2)
-                    continue;
-                QPainterPath path;
-                path.moveTo(map(window, size, segment.front().x, segment.front().y));
-                for (std::size_t i = 1; i < segment.size(); ++i)
-                    path.lineTo(map(window, size, segment[i].x, segment[i].y));
-                painter.strokePath(path, pen);
-            }
+            curves.push_back(Curve{lcd_ ? Palette::lcdInk() : Palette::curve(function.colorIndex),
+                                   GraphSampler::sample(function.expression, window, model_->variables(),
+                                                        model_->angleMode(), sampleCount())});
         }
-
         const auto& functions = model_->functions();
         const std::int64_t index = model_->traceFunction();
-        if (model_->trace() && index >= 0 && index < static_cast<std::int64_t>(functions.size())) {
-            if (const auto y = model_->graphValue(functions[static_cast<std::size_t>(index)], model_->traceX())) {
-                const QPointF at = map(window, size, model_->traceX(), *y);
+        if (model_->trace() && index >= 0 && index < static_cast<std::int64_t>(functions.size()))
+            if (const auto y = model_->graphValue(functions[static_cast<std::size_t>(index)], model_->traceX()))
+                traced.emplace(model_->traceX(), *y);
+    }
+    const std::optional<QString> text = readout();
+    const qreal scale = scale_;
+    const bool lcd = lcd_;
+    const QSizeF size(width() / scale_, height() / scale_);
+
+    QPainter painter(this);
+    paintOnPoolThread(painter, *this, [&](QPainter& painter) {
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.scale(scale, scale);
+        const double w = size.width();
+        const double h = size.height();
+        painter.setClipRect(QRectF(QPointF(0, 0), size));
+
+        if (window.isValid()) {
+            const QColor grid =
+                lcd ? Palette::withOpacity(Palette::lcdInk(), 0.12) : Palette::withOpacity(Palette::line(), 0.7);
+            const QColor axes =
+                lcd ? Palette::withOpacity(Palette::lcdInk(), 0.5) : Palette::withOpacity(Palette::ink(), 0.35);
+
+            QPainterPath gridPath;
+            for (int i = 0; i <= 10; ++i) {
+                gridPath.moveTo(w * i / 10, 0);
+                gridPath.lineTo(w * i / 10, h);
+                gridPath.moveTo(0, h * i / 10);
+                gridPath.lineTo(w, h * i / 10);
+            }
+            painter.strokePath(gridPath, QPen(grid, 0.6));
+
+            QPainterPath axesPath;
+            axesPath.moveTo(map(window, size, 0, window.yMin));
+            axesPath.lineTo(map(window, size, 0, window.yMax));
+            axesPath.moveTo(map(window, size, window.xMin, 0));
+            axesPath.lineTo(map(window, size, window.xMax, 0));
+            painter.strokePath(axesPath, QPen(axes, 1));
+
+            for (const Curve& curve : curves) {
+                QPen pen(curve.color, lcd ? 1.25 : 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+                for (const GraphSegment& segment : curve.segments) {
+                    if (segment.size() < 2)
+                        continue;
+                    QPainterPath path;
+                    path.moveTo(map(window, size, segment.front().x, segment.front().y));
+                    for (std::size_t i = 1; i < segment.size(); ++i)
+                        path.lineTo(map(window, size, segment[i].x, segment[i].y));
+                    painter.strokePath(path, pen);
+                }
+            }
+
+            if (traced) {
+                const QPointF at = map(window, size, traced->first, traced->second);
                 QPen dash(Palette::withOpacity(Palette::ink(), 0.3), 1, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
                 dash.setDashPattern({3, 3}); // in units of the pen width, which is 1
                 dash.setMiterLimit(10);
                 painter.setPen(dash);
                 painter.drawLine(QPointF(at.x(), 0), QPointF(at.x(), h));
                 painter.setPen(Qt::NoPen);
-                painter.setBrush(lcd_ ? Palette::lcdInk() : Palette::orange());
+                painter.setBrush(lcd ? Palette::lcdInk() : Palette::orange());
                 if (std::isfinite(at.x()) && std::isfinite(at.y()))
                     painter.drawEllipse(at, 4, 4);
             }
         }
-    }
 
-    if (const auto text = readout()) {
-        const QFont font = Fonts::mono(lcd_ ? 8 : 10);
-        const QFontMetricsF metrics(font);
-        const double margin = 5;
-        const QSizeF box(metrics.horizontalAdvance(*text) + 2 * margin, metrics.height() + 2 * margin);
-        const QRectF rect(QPointF(0, h - box.height()), box);
-        painter.fillRect(rect, Palette::withOpacity(lcd_ ? Palette::lcd() : Palette::paper(), 0.9));
-        painter.setFont(font);
-        painter.setPen(lcd_ ? Palette::lcdInk() : Palette::ink());
-        painter.drawText(rect.adjusted(margin, margin, -margin, -margin), Qt::AlignLeft | Qt::AlignVCenter, *text);
-    }
+        if (text) {
+            const QFont font = Fonts::mono(lcd ? 8 : 10);
+            const QFontMetricsF metrics(font);
+            const double margin = 5;
+            const QSizeF box(metrics.horizontalAdvance(*text) + 2 * margin, metrics.height() + 2 * margin);
+            const QRectF rect(QPointF(0, h - box.height()), box);
+            painter.fillRect(rect, Palette::withOpacity(lcd ? Palette::lcd() : Palette::paper(), 0.9));
+            painter.setFont(font);
+            painter.setPen(lcd ? Palette::lcdInk() : Palette::ink());
+            painter.drawText(rect.adjusted(margin, margin, -margin, -margin), Qt::AlignLeft | Qt::AlignVCenter, *text);
+        }
+    }, paintingThreads);
 }
 
 void PlotCanvas::traceAt(double x)

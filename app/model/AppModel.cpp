@@ -1,11 +1,11 @@
 #include "app/model/AppModel.h"
 
 #include "app/model/SessionCellRunner.h"
+#include "base/UserFolders.h"
 #include "bridge/PythonSession.h"
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QStandardPaths>
 
 #include <string_view>
 #include <utility>
@@ -32,7 +32,9 @@ const std::string& AppModel::linearAlgebraSource() { return Notebook::linearAlge
 
 std::filesystem::path AppModel::defaultDataFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString();
+    // Not the toolkit's location: it takes a relative XDG_DATA_HOME as it
+    // stands, so the workspace would follow the current folder.
+    return UserFolders::dataHome();
 }
 
 AppModel::AppModel(bool persist, QObject* parent) : AppModel(persist, defaultDataFolder(), parent) {}
@@ -43,11 +45,16 @@ AppModel::AppModel(bool persist, std::filesystem::path dataFolder, QObject* pare
     python_ = std::make_unique<PythonSession>();
     notebook_.setRunner(makeSessionCellRunner(*python_));
 
-    if (auto snap = persistence_.load(notice_))
+    std::optional<WorkspaceSnapshot> snap = persistence_.load(notice_);
+    const bool loaded = snap.has_value();
+    if (snap)
         restore(std::move(*snap));
     notebook_.restoreCellResults();
     notebook_.selectFirst();
     library_.selectFirst();
+    // What was read is on disk already; a fresh or unreadable start has nothing there to keep.
+    if (loaded)
+        persistence_.markSaved(snapshot());
 }
 
 AppModel::~AppModel()
@@ -348,6 +355,12 @@ std::optional<double> AppModel::graphValue(const GraphFunction& function, double
 
 // ---------------------------------------------------------------------------
 // Saving and notebook files
+
+void AppModel::blockSaving(std::string notice)
+{
+    persistence_.block();
+    setNotice(std::move(notice));
+}
 
 void AppModel::save()
 {

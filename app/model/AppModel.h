@@ -139,6 +139,9 @@ public:
     const std::filesystem::path& workspacePath() const { return persistence_.workspacePath(); }
     bool persistEnabled() const { return persistence_.enabled(); }
     bool persistenceBlocked() const { return persistence_.blocked(); }
+    // The workspace stays as loaded on disk for the rest of the process; the
+    // notice says why.
+    void blockSaving(std::string notice);
 
     // --- computed ----------------------------------------------------------
     // A program is active while it runs, is paused or waits for input.

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <system_error>
 
+#include <sys/stat.h>
+
 namespace kx57 {
 
 namespace {
@@ -18,6 +20,17 @@ constexpr std::string_view unreadableBlocked =
     "The saved workspace could not be read. Automatic saving is disabled to preserve your original file.";
 constexpr std::string_view noDataFolder =
     "No folder for application data was found. Automatic saving is disabled.";
+constexpr std::string_view readOnlyFile =
+    " is read-only. Make the file writable so that KX57 can save your changes.";
+
+// A user who took the write bit off the file meant it: replacing the file
+// beside it would keep the mode and void the protection.
+void refuseReadOnly(const std::filesystem::path& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0)
+        throw FileError("\"" + path.filename().string() + "\"" + std::string(readOnlyFile));
+}
 
 } // namespace
 
@@ -60,9 +73,26 @@ std::optional<WorkspaceSnapshot> Persistence::load(std::optional<std::string>& n
     }
 }
 
+void Persistence::markSaved(const WorkspaceSnapshot& snapshot)
+{
+    if (!enabled_ || blocked_)
+        return;
+    try {
+        lastWritten_ = WorkspaceStore::encode(snapshot);
+    } catch (const std::exception&) {
+        lastWritten_.reset();
+    }
+}
+
 void Persistence::write(const WorkspaceSnapshot& snapshot)
 {
-    WorkspaceStore::save(snapshot, workspacePath_);
+    std::string bytes = WorkspaceStore::encode(snapshot);
+    // An instance that changed nothing leaves the file to whoever changed it.
+    if (bytes == lastWritten_)
+        return;
+    refuseReadOnly(workspacePath_);
+    WorkspaceStore::write(bytes, workspacePath_);
+    lastWritten_ = std::move(bytes);
     out_.publish(savedAt_, Date::now());
 }
 

@@ -21,12 +21,19 @@ public:
     bool enabled() const { return enabled_; }
     bool blocked() const { return blocked_; }
     bool writable() const { return enabled_ && !blocked_; }
+    // Nothing is written again in this process.
+    void block() { blocked_ = true; }
     const std::optional<Date>& savedAt() const { return savedAt_; }
 
     // The saved workspace, when there is one to restore; `notice` tells the user
     // what went wrong with it. Before anyone listens.
     std::optional<WorkspaceSnapshot> load(std::optional<std::string>& notice);
-    // Writes the workspace atomically; throws on failure.
+    // What is in memory now matches the file: a later write of the same
+    // content is skipped.
+    void markSaved(const WorkspaceSnapshot& snapshot);
+    // Writes the workspace atomically unless it equals what was loaded or
+    // last written; throws on failure. A file its owner made read-only is
+    // never replaced.
     void write(const WorkspaceSnapshot& snapshot);
 
 private:
@@ -35,6 +42,7 @@ private:
     bool enabled_ = false;
     bool blocked_ = false;
     std::optional<Date> savedAt_;
+    std::optional<std::string> lastWritten_; // the file's bytes as they are known to be
 };
 
 } // namespace kx57

@@ -7,6 +7,7 @@
 #include "app/shell/FileDialogPanels.h"
 #include "app/shell/MainMenu.h"
 #include "app/shell/ScienceSmokeTest.h"
+#include "app/shell/SingleInstance.h"
 #include "app/shell/SmokeReport.h"
 #include "app/shell/WindowCapture.h"
 #include "app/studio/WorkspaceView.h"
@@ -17,10 +18,12 @@
 #include <QEvent>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace kx57 {
 
@@ -49,16 +52,16 @@ void ApplicationDelegate::start()
     using namespace CommandLine;
 
     const bool persist = persists(arguments_);
+    std::optional<std::string> savingProblem;
+    if (persist && !claimDataFolder(savingProblem))
+        return;
     model_ = dataFolder_ ? std::make_unique<AppModel>(persist, *dataFolder_) : std::make_unique<AppModel>(persist);
+    if (savingProblem)
+        model_->blockSaving(*savingProblem);
 
     if (has(arguments_, shortcuts))
         model_->setShortcutsVisible(true);
-    if (has(arguments_, graph)) {
-        model_->setStudioTab(StudioTab::graph);
-        model_->setPage(LCDPage::graph);
-    }
-    if (has(arguments_, basic))
-        model_->openPrograms();
+    followPageSwitches(arguments_);
 
     window_ = std::make_unique<QMainWindow>();
     window_->setWindowTitle(QStringLiteral("KX\u201357 \u00B7 Scientific Studio"));
@@ -102,6 +105,66 @@ void ApplicationDelegate::start()
         QTimer::singleShot(0, this, &ApplicationDelegate::scienceSmoke);
     else if (auto path = screenshotPath())
         QTimer::singleShot(screenshotDelayMs, this, [this, path = *path] { capture(path); });
+}
+
+bool ApplicationDelegate::claimDataFolder(std::optional<std::string>& savingProblem)
+{
+    const std::filesystem::path folder = dataFolder_ ? *dataFolder_ : AppModel::defaultDataFolder();
+    if (folder.empty())
+        return true; // the model says there is no place to save
+    instance_ = std::make_unique<SingleInstance>(folder);
+    QStringList rest;
+    for (std::size_t i = 1; i < arguments_.size(); ++i)
+        rest << QString::fromStdString(arguments_[i]);
+    switch (instance_->claim(rest)) {
+    case SingleInstance::Claim::owner:
+        connect(instance_.get(), &SingleInstance::launchedAgain, this, [this](const QStringList& arguments) {
+            std::vector<std::string> list;
+            for (const QString& argument : arguments)
+                list.push_back(argument.toStdString());
+            launchedAgain(list);
+        });
+        return true;
+    case SingleInstance::Claim::handedOver:
+        exitStatus_ = 0;
+        return false;
+    case SingleInstance::Claim::unreachable:
+        // Said on the terminal too: a start without a desktop still learns why.
+        std::fprintf(stderr, "KX57: %s\n", qPrintable(instance_->problem()));
+        exitStatus_ = 1;
+        alert_ = std::make_unique<QMessageBox>(QMessageBox::Critical, QStringLiteral("KX57 is already open"),
+                                               instance_->problem(), QMessageBox::Ok);
+        connect(alert_.get(), &QMessageBox::finished, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        alert_->show();
+        return false;
+    case SingleInstance::Claim::unlockable:
+        std::fprintf(stderr, "KX57: %s\n", qPrintable(instance_->problem()));
+        savingProblem = instance_->problem().toStdString();
+        return true;
+    }
+    return true;
+}
+
+void ApplicationDelegate::followPageSwitches(const std::vector<std::string>& arguments)
+{
+    using namespace CommandLine;
+    if (has(arguments, graph)) {
+        model_->setStudioTab(StudioTab::graph);
+        model_->setPage(LCDPage::graph);
+    }
+    if (has(arguments, basic))
+        model_->openPrograms();
+}
+
+void ApplicationDelegate::launchedAgain(const std::vector<std::string>& arguments)
+{
+    if (!model_ || !window_)
+        return;
+    followPageSwitches(arguments);
+    window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
 }
 
 void ApplicationDelegate::saveIfChanged()

@@ -12,12 +12,14 @@
 #include <vector>
 
 class QMainWindow;
+class QMessageBox;
 class QVariantAnimation;
 
 namespace kx57 {
 
 class AppModel;
 class KeyboardRouter;
+class SingleInstance;
 
 // Owns everything that lives as long as the application: the model, the one
 // window around the root view, the keyboard router, the autosave and the
@@ -45,7 +47,16 @@ public:
     static constexpr int calculatorOnlyWidth = 442;
 
     // Builds the model and the window and shows it; the autosave starts.
+    // A persisted start first claims the data folder: when another instance
+    // owns it, this one hands its command line over (or says why it cannot)
+    // and builds nothing; exitStatus() then tells how the process ends.
     void start();
+    const std::optional<int>& exitStatus() const { return exitStatus_; }
+    // The alert of a start that cannot hand over: the process ends when it closes.
+    bool alerting() const { return alert_ != nullptr; }
+    // Another launch on this data folder: the window comes forward and
+    // follows its "--graph" and "--basic".
+    void launchedAgain(const std::vector<std::string>& arguments);
     bool quitsWhenLastWindowCloses() const { return true; }
     // Before the process ends: stops a program, saves, interrupts Python.
     void prepareToQuit();
@@ -93,8 +104,16 @@ private:
     // added on top.
     QSize windowSizeFor(QSize content) const;
 
+    // "--graph" and "--basic", at launch and when launched again.
+    void followPageSwitches(const std::vector<std::string>& arguments);
+    // False when another instance owns the data folder: nothing is built.
+    bool claimDataFolder(std::optional<std::string>& savingProblem);
+
     std::vector<std::string> arguments_;
     std::optional<std::filesystem::path> dataFolder_;
+    std::unique_ptr<SingleInstance> instance_;
+    std::optional<int> exitStatus_;
+    std::unique_ptr<QMessageBox> alert_;
 
     // Declared so that the router and the window go before the model.
     std::unique_ptr<AppModel> model_;

@@ -1,5 +1,6 @@
 #include "app/shell/KX57Main.h"
 
+#include "app/face/PoolThread.h"
 #include "app/model/AppModel.h"
 #include "app/shell/ApplicationDelegate.h"
 #include "app/shell/CommandLine.h"
@@ -10,7 +11,6 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QImageReader>
-#include <QThreadPool>
 
 #include <fontconfig/fontconfig.h>
 
@@ -19,6 +19,7 @@
 #include <vector>
 
 namespace kx57::KX57Main {
+
 
 void runSmokeTests()
 {
@@ -43,12 +44,9 @@ int main(int argc, char** argv)
     // the toolkit's connection to the display, and the first text measured
     // finds it done.
     std::thread fontConfiguration([] { FcInit(); });
-    // The raster painter splits large fills over the global thread pool; its
-    // threads are started now, beside the connection to the display, rather
-    // than one by one inside the first paint.
-    QThreadPool* pool = QThreadPool::globalInstance();
-    for (int i = 0; i < pool->maxThreadCount(); ++i)
-        pool->start([] {});
+    // The raster painter shares out every fill about a hundred lines tall over
+    // the global thread pool, one job per 64 lines, and waits for them.
+    limitPaintingThreads();
     QApplication application(argc, argv);
     fontConfiguration.join();
     QApplication::setApplicationName(QStringLiteral("KX57"));
@@ -74,8 +72,12 @@ int main(int argc, char** argv)
                      &ApplicationDelegate::prepareToQuit);
     delegate.start();
     imageFormats.join();
+    // Another instance owns the workspace: this one ends without a save,
+    // at once or once its alert is closed.
+    if (delegate.exitStatus() && !delegate.alerting())
+        return *delegate.exitStatus();
     QApplication::exec();
-    return 0;
+    return delegate.exitStatus().value_or(0);
 }
 
 } // namespace kx57::KX57Main

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFocusEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,8 +16,10 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextEdit>
 
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -129,6 +132,64 @@ QAction* editItem(QMenu* menu, const QString& title, const QKeySequence& keys, E
     return action;
 }
 
+// Escape closes a menu into the bar's keyboard navigation, which takes the
+// focus: the widget that had it before the menu opened gets it back at once,
+// as when the menu closes any other way, so what is typed next goes on there.
+class FocusReturn : public QObject {
+public:
+    FocusReturn(QMenuBar* bar, std::initializer_list<QMenu*> menus) : QObject(bar), bar_(bar)
+    {
+        bar->installEventFilter(this);
+        for (QMenu* menu : menus) {
+            connect(menu, &QMenu::aboutToShow, this, [this] {
+                if (QWidget* focus = QApplication::focusWidget(); focus != bar_)
+                    before_ = focus;
+            });
+            // The bar takes the focus right after the menu is hidden.
+            connect(menu, &QMenu::aboutToHide, this, [this] {
+                closing_ = true;
+                // In a window that is not active then, no focus event tells:
+                // look again on the next turn.
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        closing_ = false;
+                        giveBack();
+                    },
+                    Qt::QueuedConnection);
+            });
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Before the next key: a key typed at once must not reach the bar.
+        if (watched == bar_ && event->type() == QEvent::FocusIn && closing_ &&
+            static_cast<QFocusEvent*>(event)->reason() == Qt::MenuBarFocusReason) {
+            closing_ = false;
+            giveBack();
+        }
+        return false;
+    }
+
+private:
+    void giveBack()
+    {
+        // The window's focus, which is the application's while it is active.
+        if (bar_->window()->focusWidget() != bar_ || QApplication::activePopupWidget())
+            return;
+        if (QWidget* widget = before_; widget && widget->isVisible() && widget->isEnabled())
+            widget->setFocus(Qt::PopupFocusReason);
+        else
+            bar_->clearFocus();
+    }
+
+    QMenuBar* bar_;
+    QPointer<QWidget> before_;
+    bool closing_ = false;
+};
+
 } // namespace
 
 bool canPerform(EditCommand command, const QWidget* target)
@@ -229,6 +290,7 @@ void install(QMainWindow& window, ApplicationDelegate& delegate)
             action->setEnabled(canPerform(command, focus));
     });
 
+    new FocusReturn(bar, {application, file, edit});
     window.setMenuBar(bar);
 }
 

@@ -52,6 +52,9 @@ CodeEditor::CodeEditor(CodeLanguage language, QWidget* parent) : QWidget(parent)
     highlighter_ = new CodeHighlighter(view_->document(), language);
     highlighter_->recolour();
 
+    // The paragraphs coming into sight take their colours before they are drawn.
+    view_->viewport()->installEventFilter(this);
+
     connect(view_, &QPlainTextEdit::textChanged, this, [this] {
         if (!quiet_)
             userEdited();
@@ -64,7 +67,12 @@ void CodeEditor::setText(const std::string& text)
         return;
     shown_ = text;
     quiet_ = true;
+    // A new text is coloured once, after it is in: not paragraph by
+    // paragraph with the old colours while it goes in.
+    highlighter_->setDocument(nullptr);
     view_->setPlainText(QString::fromStdString(text));
+    highlighter_->setDocument(view_->document());
+    highlighter_->setShownBlocks(0, 0);
     highlighter_->recolour();
     quiet_ = false;
 }
@@ -127,6 +135,20 @@ bool CodeEditor::isEditable() const
 void CodeEditor::setOnRun(std::function<void()> onRun)
 {
     view_->onRun = std::move(onRun);
+}
+
+bool CodeEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == view_->viewport() && event->type() == QEvent::Paint) {
+        const std::vector<PythonTextView::BlockTop> shown = view_->visibleBlockTops();
+        if (!shown.empty()) {
+            const bool wasQuiet = quiet_;
+            quiet_ = true;
+            highlighter_->showBlocks(shown.front().number, shown.back().number);
+            quiet_ = wasQuiet;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CodeEditor::userEdited()

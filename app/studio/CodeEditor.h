@@ -44,6 +44,9 @@ signals:
     // After each user edit, with the whole new text.
     void textEdited(const QString& text);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void userEdited();
 

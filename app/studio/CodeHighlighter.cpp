@@ -1,6 +1,7 @@
 #include "app/studio/CodeHighlighter.h"
 
 #include <QRegularExpression>
+#include <QTextBlock>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -83,11 +84,34 @@ std::vector<QRgb> CodeHighlighter::colours(const QString& text, CodeLanguage lan
 void CodeHighlighter::recolour()
 {
     colours_ = document() ? colours(document()->toPlainText(), language_) : std::vector<QRgb>{};
-    rehighlight();
+    coloured_.assign(document() ? static_cast<std::size_t>(document()->blockCount()) : 0, false);
+    // Paragraphs far from sight keep what they show until they come near,
+    // when they take the new colours before they are drawn.
+    showBlocks(shownFirst_, shownLast_);
+}
+
+void CodeHighlighter::showBlocks(int first, int last)
+{
+    setShownBlocks(first, last);
+    if (!document())
+        return;
+    for (QTextBlock block = document()->findBlockByNumber(std::max(0, first - nearBlocks));
+         block.isValid() && block.blockNumber() <= last + nearBlocks; block = block.next()) {
+        const auto number = static_cast<std::size_t>(block.blockNumber());
+        if (number >= coloured_.size() || !coloured_[number])
+            rehighlightBlock(block);
+    }
 }
 
 void CodeHighlighter::highlightBlock(const QString& text)
 {
+    const int number = currentBlock().blockNumber();
+    if (static_cast<std::size_t>(number) >= coloured_.size())
+        coloured_.resize(static_cast<std::size_t>(number) + 1, false);
+    // Far from sight a paragraph stays plain until it comes near.
+    coloured_[static_cast<std::size_t>(number)] = near(number);
+    if (!near(number))
+        return;
     const auto start = static_cast<std::size_t>(currentBlock().position());
     const auto length = static_cast<std::size_t>(text.size());
     // Between an edit and the next recolour the stored colours may be stale;

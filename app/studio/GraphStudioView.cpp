@@ -2,6 +2,7 @@
 
 #include "app/face/PaintCache.h"
 #include "app/face/PlotCanvas.h"
+#include "app/face/PoolThread.h"
 #include "app/model/AppModel.h"
 #include "app/studio/ValueTableView.h"
 #include "app/studio/WindowEditor.h"
@@ -73,8 +74,13 @@ protected:
         QByteArray extra;
         QDataStream(&extra, QIODevice::WriteOnly) << option.sliderPosition << option.sliderValue << option.minimum
                                                    << option.maximum << option.pageStep << option.upsideDown;
+        // A new length draws the bar anew in every step of a resize: its tall
+        // fills are drawn on a pool thread, in place, rather than each one
+        // shared out over the pool and waited for.
         kept_.paint(*this, optionLook(*this, option, extra), Qt::transparent, [&](QPainter& painter) {
-            style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
+            paintOnPoolThread(painter, QRectF(rect()), [&](QPainter& bar) {
+                style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &bar, this);
+            });
         });
     }
 

@@ -14,8 +14,11 @@
 #include <QScrollArea>
 #include <QAbstractButton>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <QApplication>
 
+#include <algorithm>
 #include <map>
 
 namespace kx57 {
@@ -48,6 +51,77 @@ QAbstractButton* iconButton(const char* symbol, const QString& tip, QWidget* par
 
 } // namespace
 
+namespace {
+
+constexpr int rowSpacing = 18;
+
+struct RowParts {
+    QWidget* card;
+    QLabel* expression;
+    QLabel* result;
+    QAbstractButton* recall;
+    QAbstractButton* send;
+};
+
+RowParts makeRowParts(const QString& expression, const QString& result, QWidget* parent)
+{
+    RowParts parts{};
+    parts.card = new Card(parent);
+    auto* row = new QHBoxLayout(parts.card);
+    row->setContentsMargins(16, 16, 16, 16);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(9);
+    parts.expression = Styling::label(expression, Fonts::mono(14), Palette::ink(), parts.card);
+    parts.result = Styling::label(result, Fonts::rounded(23, QFont::Medium), Palette::orange(), parts.card);
+    parts.expression->setTextFormat(Qt::PlainText);
+    parts.result->setTextFormat(Qt::PlainText);
+    texts->addWidget(parts.expression);
+    texts->addWidget(parts.result);
+    row->addLayout(texts);
+    row->addStretch(1);
+    parts.recall = iconButton("arrow.uturn.backward", QStringLiteral("Recall expression"), parts.card);
+    parts.send = iconButton("arrow.right", QStringLiteral("Send result to Python cell"), parts.card);
+    row->addWidget(parts.recall, 0, Qt::AlignTop);
+    row->addWidget(parts.send, 0, Qt::AlignTop);
+    return parts;
+}
+
+int lineCount(const std::string& text)
+{
+    // A label breaks its plain text at each line break; an empty one is
+    // lower than one of a line.
+    if (text.empty())
+        return 0;
+    int lines = 1;
+    for (char c : text)
+        lines += c == '\n' ? 1 : 0;
+    return lines;
+}
+
+} // namespace
+
+int HistoryView::rowHeight(const HistoryEntry& entry)
+{
+    // Measured once for each pair of line counts, on a row made for it.
+    static std::map<std::pair<int, int>, int> known;
+    const std::pair<int, int> lines(lineCount(entry.expression), lineCount(entry.result));
+    auto found = known.find(lines);
+    if (found == known.end()) {
+        auto sample = [](int count) {
+            if (count == 0)
+                return QString();
+            QString text(QStringLiteral("0"));
+            for (int i = 1; i < count; ++i)
+                text += QStringLiteral("\n0");
+            return text;
+        };
+        QWidget scratch;
+        const RowParts parts = makeRowParts(sample(lines.first), sample(lines.second), &scratch);
+        found = known.emplace(lines, parts.card->sizeHint().height()).first;
+    }
+    return found->second;
+}
+
 HistoryView::HistoryView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model)
 {
     auto* outer = new QVBoxLayout(this);
@@ -58,6 +132,7 @@ HistoryView::HistoryView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     outer->addWidget(scroll);
+    scroll_ = scroll;
 
     auto* content = new QWidget(scroll);
     content->setAutoFillBackground(false);
@@ -74,12 +149,16 @@ HistoryView::HistoryView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     empty_->setWordWrap(true);
     empty_->setContentsMargins(0, 20, 0, 20);
     stack->addWidget(empty_);
-    list_ = new QVBoxLayout;
-    list_->setContentsMargins(0, 0, 0, 0);
-    list_->setSpacing(18);
-    stack->addLayout(list_);
+    // The rows lie over this area, built only for the part in sight.
+    rowsArea_ = new QWidget(content);
+    rowsArea_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    rowsArea_->setFixedHeight(0);
+    rowsArea_->installEventFilter(this);
+    stack->addWidget(rowsArea_);
     stack->addStretch(1);
     scroll->setWidget(content);
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &HistoryView::placeRows);
+    scroll->viewport()->installEventFilter(this);
 
     connect(&model_, &AppModel::changed, this, &HistoryView::refresh);
     refresh();
@@ -95,6 +174,24 @@ std::string HistoryView::sendSource(const std::string& result)
     return "value = " + result + "\nprint(value)";
 }
 
+const std::vector<HistoryView::Row>& HistoryView::rows()
+{
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        buildRow(i);
+    return rows_;
+}
+
+std::size_t HistoryView::builtRowCount() const
+{
+    return static_cast<std::size_t>(std::count_if(rowWidgets_.begin(), rowWidgets_.end(), [](QWidget* w) { return w; }));
+}
+
+QRect HistoryView::rowGeometry(std::size_t index) const
+{
+    return {rowsArea_->x(), rowsArea_->y() + tops_[index], rowsArea_->width(),
+            tops_[index + 1] - tops_[index] - rowSpacing};
+}
+
 void HistoryView::refresh()
 {
     const std::vector<HistoryEntry>& history = model_.history();
@@ -107,15 +204,13 @@ void HistoryView::refresh()
     shown_ = std::move(ids);
     empty_->setHidden(!history.empty());
 
-    // Rows of entries still on the tape stay; only new entries get new rows.
+    // Rows of entries still on the tape keep their widgets.
     std::map<Uuid, std::pair<Row, QWidget*>> old;
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        list_->removeWidget(rowWidgets_[i]);
+    for (std::size_t i = 0; i < rows_.size(); ++i)
         old.emplace(rows_[i].id, std::make_pair(rows_[i], rowWidgets_[i]));
-    }
     rows_.clear();
     rowWidgets_.clear();
-
+    tops_.assign(1, 0);
     for (auto entry = history.rbegin(); entry != history.rend(); ++entry) {
         auto kept = old.find(entry->id);
         if (kept != old.end()) {
@@ -123,53 +218,91 @@ void HistoryView::refresh()
             rowWidgets_.push_back(kept->second.second);
             old.erase(kept);
         } else {
-            makeRow(*entry);
+            rows_.push_back(Row{entry->id});
+            rowWidgets_.push_back(nullptr);
         }
-        list_->addWidget(rowWidgets_.back());
+        tops_.push_back(tops_.back() + rowHeight(*entry) + rowSpacing);
     }
     for (auto& [id, row] : old)
         delete row.second;
+    // Hidden while empty, so that it adds no spacing of the list's own.
+    rowsArea_->setFixedHeight(rows_.empty() ? 0 : tops_.back() - rowSpacing);
+    rowsArea_->setVisible(!rows_.empty());
+    placeRows();
 }
 
-void HistoryView::makeRow(const HistoryEntry& entry)
+void HistoryView::buildRow(std::size_t index)
 {
-    QWidget* content = empty_->parentWidget();
-    auto* card = new Card(content);
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(16, 16, 16, 16);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(9);
-    auto* expression = Styling::label(QString::fromStdString(entry.expression), Fonts::mono(14), Palette::ink(), card);
-    auto* result = Styling::label(QString::fromStdString(entry.result), Fonts::rounded(23, QFont::Medium),
-                             Palette::orange(), card);
-    expression->setTextFormat(Qt::PlainText);
-    result->setTextFormat(Qt::PlainText);
-    texts->addWidget(expression);
-    texts->addWidget(result);
-    row->addLayout(texts);
-    row->addStretch(1);
-    auto* recallButton = iconButton("arrow.uturn.backward", QStringLiteral("Recall expression"), card);
-    auto* sendButton = iconButton("arrow.right", QStringLiteral("Send result to Python cell"), card);
-    row->addWidget(recallButton, 0, Qt::AlignTop);
-    row->addWidget(sendButton, 0, Qt::AlignTop);
-
-    const Uuid id = entry.id;
+    if (rowWidgets_[index])
+        return;
+    const Uuid id = rows_[index].id;
     auto find = [this, id]() -> const HistoryEntry* {
         for (const HistoryEntry& candidate : model_.history())
             if (candidate.id == id)
                 return &candidate;
         return nullptr;
     };
-    connect(recallButton, &QAbstractButton::clicked, this, [this, find] {
+    const HistoryEntry* entry = find();
+    if (!entry)
+        return;
+    const RowParts parts = makeRowParts(QString::fromStdString(entry->expression),
+                                        QString::fromStdString(entry->result), scroll_->widget());
+    connect(parts.recall, &QAbstractButton::clicked, this, [this, find] {
         if (const HistoryEntry* found = find())
             recall(*found);
     });
-    connect(sendButton, &QAbstractButton::clicked, this, [this, find] {
+    connect(parts.send, &QAbstractButton::clicked, this, [this, find] {
         if (const HistoryEntry* found = find())
             send(*found);
     });
-    rowWidgets_.push_back(card);
-    rows_.push_back(Row{id, expression, result, recallButton, sendButton});
+    rowWidgets_[index] = parts.card;
+    rows_[index] = Row{id, parts.expression, parts.result, parts.recall, parts.send};
+    parts.card->setGeometry(rowGeometry(index));
+    parts.card->show();
+}
+
+void HistoryView::releaseRow(std::size_t index)
+{
+    QWidget* card = rowWidgets_[index];
+    if (!card)
+        return;
+    // Focus on one of its buttons keeps it.
+    if (QWidget* focus = QApplication::focusWidget(); focus && card->isAncestorOf(focus))
+        return;
+    card->hide();
+    card->deleteLater();
+    rowWidgets_[index] = nullptr;
+    rows_[index] = Row{rows_[index].id};
+}
+
+void HistoryView::placeRows()
+{
+    if (placing_ || rows_.empty())
+        return;
+    placing_ = true;
+    const int seen = scroll_->verticalScrollBar()->value() - rowsArea_->y();
+    const int screen = std::max(scroll_->viewport()->height(), 100);
+    const bool laidOut = isVisible() && rowsArea_->width() > 0;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const int top = tops_[i];
+        const int bottom = tops_[i + 1] - rowSpacing;
+        if (laidOut && bottom >= seen - screen / 2 && top <= seen + screen + screen / 2)
+            buildRow(i);
+        else if (laidOut && (bottom < seen - 2 * screen || top > seen + 3 * screen))
+            releaseRow(i);
+        if (rowWidgets_[i] && rowWidgets_[i]->geometry() != rowGeometry(i))
+            rowWidgets_[i]->setGeometry(rowGeometry(i));
+    }
+    placing_ = false;
+}
+
+bool HistoryView::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == rowsArea_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+                                  event->type() == QEvent::Show)) ||
+        (watched == scroll_->viewport() && event->type() == QEvent::Resize))
+        placeRows();
+    return QWidget::eventFilter(watched, event);
 }
 
 void HistoryView::recall(const HistoryEntry& entry)

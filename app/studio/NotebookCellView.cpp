@@ -2,6 +2,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/studio/CodeEditor.h"
+#include "app/studio/PlotPicture.h"
 #include "app/studio/PythonTextView.h"
 #include "app/studio/RunHint.h"
 #include "app/studio/WrappedTextView.h"
@@ -13,8 +14,11 @@
 #include "app/style/Symbols.h"
 #include "bridge/PythonSession.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QTextDocument>
+#include <QTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -25,6 +29,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <iterator>
 
 namespace kx57 {
@@ -99,40 +104,152 @@ private:
 };
 
 // A plot image: as wide as the card, as tall as its proportions need, on white
-// with 12 pixels around it.
+// with 12 pixels around it. Only the picture at the size it is drawn is kept,
+// decoded when first painted and again once a resize has settled.
 class PlotImage : public QWidget {
 public:
-    PlotImage(QImage image, QWidget* parent) : QWidget(parent), image_(std::move(image))
+    PlotImage(QByteArray bytes, QSize natural, QWidget* parent)
+        : QWidget(parent), bytes_(std::move(bytes)), natural_(natural)
     {
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
+        redecode_.setSingleShot(true);
+        redecode_.setInterval(150);
+        QObject::connect(&redecode_, &QTimer::timeout, this, [this] {
+            decode();
+            update();
+        });
     }
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
+    int heightForWidth(int width) const override { return heightAt(natural_, width); }
+    static int heightAt(QSize image, int width)
     {
         const int inner = std::max(0, width - 24);
-        return 24 + (image_.width() > 0 ? inner * image_.height() / image_.width() : 0);
+        return 24 + (image.width() > 0 ? inner * image.height() / image.width() : 0);
     }
-    QSize sizeHint() const override { return {image_.width() + 24, image_.height() + 24}; }
+    QSize sizeHint() const override { return natural_ + QSize(24, 24); }
+    const QImage& picture() const { return picture_; }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        const QRect inner = rect().adjusted(12, 12, -12, -12);
+        if (inner.isEmpty())
+            return;
+        const QSize fitted = natural_.scaled(inner.size(), Qt::KeepAspectRatio);
+        if (picture_.isNull() && !failed_)
+            decode();
+        else if (!failed_ && picture_.width() != shownWidth())
+            redecode_.start();
+        if (picture_.isNull())
+            return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QRect inner = rect().adjusted(12, 12, -12, -12);
-        if (inner.isEmpty() || image_.isNull())
-            return;
-        QSize fitted = image_.size().scaled(inner.size(), Qt::KeepAspectRatio);
         const QRect target(inner.x() + (inner.width() - fitted.width()) / 2,
                            inner.y() + (inner.height() - fitted.height()) / 2, fitted.width(), fitted.height());
-        painter.drawImage(target, image_);
+        painter.drawImage(target, picture_);
     }
 
 private:
-    QImage image_;
+    // The width in device pixels the picture is drawn at, never above its own.
+    int shownWidth() const
+    {
+        const QSize inner = rect().adjusted(12, 12, -12, -12).size();
+        const int width = natural_.scaled(inner, Qt::KeepAspectRatio).width();
+        return std::min(natural_.width(), int(std::ceil(width * devicePixelRatioF())));
+    }
+    void decode()
+    {
+        picture_ = PlotPicture::decode(bytes_, shownWidth());
+        if (picture_.isNull()) {
+            // Data past the header that does not decode draws nothing, as bytes that are no image.
+            failed_ = true;
+            QMetaObject::invokeMethod(this, [this] { hide(); }, Qt::QueuedConnection);
+        }
+    }
+
+    QByteArray bytes_;
+    QSize natural_;
+    QImage picture_;
+    bool failed_ = false;
+    QTimer redecode_;
 };
+
+} // namespace
+
+namespace {
+
+// The header band's children, made the same way for a card and for the
+// measure of a card that is not built.
+struct HeaderParts {
+    QWidget* band;
+    QLabel* number;
+    QLabel* duration;
+    QLabel* hint;
+    QPushButton* run;
+    QToolButton* menu;
+};
+
+HeaderParts makeHeader(QWidget* parent)
+{
+    HeaderParts parts{};
+    parts.band = new Band(Palette::withOpacity(Qt::white, 0.55), parent);
+    auto* header = new QHBoxLayout(parts.band);
+    header->setContentsMargins(12, 9, 12, 9);
+    header->setSpacing(7);
+    parts.number = Styling::label(QString(), Fonts::mono(11, QFont::DemiBold), Palette::orange(), parts.band);
+    header->addWidget(parts.number);
+    header->addWidget(Styling::label(QStringLiteral("PYTHON"), Fonts::tracked(Fonts::mono(9, QFont::Medium), 1),
+                                     Palette::muted(), parts.band));
+    header->addStretch(1);
+    parts.duration = Styling::label(QString(), Fonts::mono(10), Palette::muted(), parts.band);
+    header->addWidget(parts.duration);
+    parts.hint = new RunHint(Palette::muted(), parts.band);
+    header->addWidget(parts.hint);
+    parts.run = StudioButtonStyle::button(QStringLiteral("Run"), true, parts.band, "play.fill");
+    header->addWidget(parts.run);
+    parts.menu = new QToolButton(parts.band);
+    parts.menu->setAutoRaise(true);
+    parts.menu->setFixedWidth(15);
+    parts.menu->setIcon(Symbols::icon("ellipsis", 12, Palette::ink()));
+    parts.menu->setPopupMode(QToolButton::InstantPopup);
+    parts.menu->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; } QToolButton::menu-indicator { image: none; }"));
+    header->addWidget(parts.menu);
+    return parts;
+}
+
+QFont outputFont()
+{
+    return Fonts::mono(12);
+}
+
+constexpr int outputLineSpacing = 3;
+constexpr int outputPadding = 15;
+constexpr int outputSpacing = 9;
+
+// The heights of the card's parts that do not depend on its cell, measured
+// once on parts made for the purpose.
+struct FixedHeights {
+    int header;
+    int eyebrow;
+};
+
+const FixedHeights& fixedHeights()
+{
+    static const FixedHeights heights = [] {
+        QWidget scratch;
+        const HeaderParts header = makeHeader(&scratch);
+        header.duration->setText(NotebookCellView::durationText(0));
+        const int withDuration = header.band->sizeHint().height();
+        header.duration->hide();
+        const int without = header.band->sizeHint().height();
+        const SectionEyebrow eyebrow(QStringLiteral("Output"));
+        return FixedHeights{std::max(withDuration, without), eyebrow.sizeHint().height()};
+    }();
+    return heights;
+}
 
 } // namespace
 
@@ -145,35 +262,22 @@ NotebookCellView::NotebookCellView(AppModel& model, Uuid id, int number, QWidget
     card->setSpacing(0);
 
     // Header.
-    header_ = new Band(Palette::withOpacity(Qt::white, 0.55), this);
-    auto* header = new QHBoxLayout(header_);
-    header->setContentsMargins(12, 9, 12, 9);
-    header->setSpacing(7);
-    numberLabel_ = Styling::label(QString(), Fonts::mono(11, QFont::DemiBold), Palette::orange(), header_);
-    header->addWidget(numberLabel_);
-    header->addWidget(Styling::label(QStringLiteral("PYTHON"), Fonts::tracked(Fonts::mono(9, QFont::Medium), 1),
-                                Palette::muted(), header_));
-    header->addStretch(1);
-    duration_ = Styling::label(QString(), Fonts::mono(10), Palette::muted(), header_);
-    header->addWidget(duration_);
-    runHint_ = new RunHint(Palette::muted(), header_);
-    header->addWidget(runHint_);
-    auto* run = StudioButtonStyle::button(QStringLiteral("Run"), true, header_, "play.fill");
-    connect(run, &QPushButton::clicked, this, &NotebookCellView::runOrStop);
-    header->addWidget(run);
-    run_ = run;
-    menu_ = new QToolButton(header_);
-    menu_->setAutoRaise(true);
-    menu_->setFixedWidth(15);
-    menu_->setIcon(Symbols::icon("ellipsis", 12, Palette::ink()));
-    menu_->setPopupMode(QToolButton::InstantPopup);
-    menu_->setStyleSheet(QStringLiteral("QToolButton { border: none; } QToolButton::menu-indicator { image: none; }"));
+    const HeaderParts header = makeHeader(this);
+    header_ = header.band;
+    numberLabel_ = header.number;
+    duration_ = header.duration;
+    runHint_ = header.hint;
+    run_ = header.run;
+    menu_ = header.menu;
+    // The header is as tall with its duration as without: the card's height
+    // is reckoned without its state.
+    header_->setFixedHeight(fixedHeights().header);
+    connect(header.run, &QPushButton::clicked, this, &NotebookCellView::runOrStop);
     Styling::takeNoFocusFromClicks(menu_);
     auto* menu = new QMenu(menu_);
     delete_ = menu->addAction(QStringLiteral("Delete cell"));
     connect(delete_, &QAction::triggered, this, [this] { model_.deleteCell(id_); });
     menu_->setMenu(menu);
-    header->addWidget(menu_);
     card->addWidget(header_);
 
     rule_ = new Band(Palette::line(), this);
@@ -208,12 +312,12 @@ NotebookCellView::NotebookCellView(AppModel& model, Uuid id, int number, QWidget
     // Text output.
     output_ = new Band(outputBackground, this);
     auto* output = new QVBoxLayout(output_);
-    output->setContentsMargins(15, 15, 15, 15);
-    output->setSpacing(9);
+    output->setContentsMargins(outputPadding, outputPadding, outputPadding, outputPadding);
+    output->setSpacing(outputSpacing);
     output->addWidget(new SectionEyebrow(QStringLiteral("Output"), output_));
     outputText_ = new WrappedTextView(output_);
-    outputText_->setFont(Fonts::mono(12));
-    outputText_->setLineSpacing(3);
+    outputText_->setFont(outputFont());
+    outputText_->setLineSpacing(outputLineSpacing);
     Styling::setTextColour(outputText_, Palette::ink());
     output->addWidget(outputText_);
     card->addWidget(output_);
@@ -268,6 +372,58 @@ QString NotebookCellView::durationText(double seconds)
     return QString::fromLatin1(digits, written.ptr - digits) + QStringLiteral(" s");
 }
 
+std::shared_ptr<WrappedTextView::Measures> NotebookCellView::measuredOutput(const std::string& output)
+{
+    return WrappedTextView::measured(QString::fromStdString(output), outputFont());
+}
+
+std::optional<QSize> NotebookCellView::plotSize(const Bytes& plot)
+{
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(plot.data()),
+                                                     static_cast<qsizetype>(plot.size()));
+    const QSize size = PlotPicture::size(bytes);
+    if (!size.isValid())
+        return std::nullopt;
+    return size;
+}
+
+NotebookCellView::Shape NotebookCellView::shape(const NotebookCell* cell, const std::vector<Bytes>* plots)
+{
+    Shape result;
+    result.lines = lineCount(cell ? cell->source : std::string());
+    if (cell && !cell->output.empty())
+        result.output = measuredOutput(cell->output);
+    if (plots)
+        for (const Bytes& plot : *plots)
+            if (std::optional<QSize> size = plotSize(plot))
+                result.plots.push_back(*size);
+    return result;
+}
+
+int NotebookCellView::cardHeight(const Shape& shape, int width)
+{
+    const FixedHeights& fixed = fixedHeights();
+    const int inner = width - 2;
+    // The border's pixel above and below, the header and the line under it.
+    int height = 2 + fixed.header + 1 + editorHeight(shape.lines);
+    if (shape.output)
+        height += 2 * outputPadding + fixed.eyebrow + outputSpacing +
+                  WrappedTextView::heightFor(*shape.output, outputLineSpacing, inner - 2 * outputPadding);
+    for (const QSize& plot : shape.plots)
+        height += PlotImage::heightAt(plot, inner);
+    return height;
+}
+
+bool NotebookCellView::holdsUserState() const
+{
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus && isAncestorOf(focus))
+        return true;
+    const QTextDocument* document = editor_->textView()->document();
+    return document->isUndoAvailable() || document->isRedoAvailable() || outputText_->hasSelectedText() ||
+           editor_->textView()->textCursor().hasSelection();
+}
+
 const NotebookCell* NotebookCellView::cell() const
 {
     // Every cell's view looks its cell up on every change: where it was last
@@ -316,6 +472,15 @@ QString NotebookCellView::outputText() const
 int NotebookCellView::plotCount() const
 {
     return decodedPlots_;
+}
+
+std::vector<QSize> NotebookCellView::keptPictureSizes() const
+{
+    std::vector<QSize> sizes;
+    for (int i = 0; i < plotLayout_->count(); ++i)
+        if (const auto* plot = dynamic_cast<const PlotImage*>(plotLayout_->itemAt(i)->widget()); plot && !plot->picture().isNull())
+            sizes.push_back(plot->picture().size());
+    return sizes;
 }
 
 void NotebookCellView::refresh()
@@ -390,11 +555,12 @@ void NotebookCellView::showPlots(const std::vector<Bytes>* plots)
     decodedPlots_ = 0;
     if (plots)
         for (const Bytes& plot : *plots) {
-            QImage image;
-            // Bytes that are no image draw nothing.
-            if (!image.loadFromData(plot.data(), static_cast<int>(plot.size())))
+            QByteArray bytes(reinterpret_cast<const char*>(plot.data()), static_cast<qsizetype>(plot.size()));
+            // Bytes that are no image, or one past the bound, draw nothing.
+            const QSize natural = PlotPicture::size(bytes);
+            if (!natural.isValid())
                 continue;
-            plotLayout_->addWidget(new PlotImage(std::move(image), plotBand_));
+            plotLayout_->addWidget(new PlotImage(std::move(bytes), natural, plotBand_));
             ++decodedPlots_;
         }
     plotBand_->setVisible(decodedPlots_ > 0);

@@ -3,10 +3,13 @@
 // Qt first: moc cannot parse the standard headers that Uuid.h pulls in ahead of Qt's.
 #include <QWidget>
 
+#include "app/studio/WrappedTextView.h"
 #include "base/Bytes.h"
 #include "base/Uuid.h"
 
 #include <cstddef>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +44,24 @@ public:
     static int editorHeight(std::size_t count);
     static QString durationText(double seconds);
 
+    // What a card's height follows, known without building the card: the
+    // notebook keeps only this for the cells out of sight.
+    struct Shape {
+        std::size_t lines = 1;
+        std::shared_ptr<WrappedTextView::Measures> output; // none without output
+        std::vector<QSize> plots;                          // of the plots that decode
+    };
+    static Shape shape(const NotebookCell* cell, const std::vector<Bytes>* plots);
+    static std::shared_ptr<WrappedTextView::Measures> measuredOutput(const std::string& output);
+    // A plot's size read from its header, without decoding it; none when the
+    // bytes are no image.
+    static std::optional<QSize> plotSize(const Bytes& plot);
+    // The card's height at a width: the same sum its own layout makes.
+    static int cardHeight(const Shape& shape, int width);
+    // Whether the card holds what the user made of it: focus, an edit to undo,
+    // a selection. Such a card is kept when it goes out of sight.
+    bool holdsUserState() const;
+
     // Parts the tests look at.
     CodeEditor* editor() const { return editor_; }
     QAbstractButton* runButton() const;
@@ -61,7 +82,8 @@ public:
     QString durationShown() const; // empty while no duration is shown
     bool showsOutput() const;
     QString outputText() const;
-    int plotCount() const; // decoded plots shown
+    int plotCount() const; // plots shown: those whose header passed the bound
+    std::vector<QSize> keptPictureSizes() const; // the decoded pictures kept, at the size drawn
 
 protected:
     void paintEvent(QPaintEvent* event) override;

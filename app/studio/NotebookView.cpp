@@ -21,6 +21,7 @@
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextLayout>
@@ -29,6 +30,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 
 namespace kx57 {
 
@@ -41,6 +44,21 @@ QLabel* symbolLabel(const char* name, double size, const QColor& colour, QWidget
     auto* label = new QLabel(parent);
     label->setPixmap(Symbols::pixmap(name, size, colour));
     return label;
+}
+
+// A name or type in its frame: it wraps onto further lines, inside a word
+// too (names hold no blanks), so that none is cut.
+WrappedTextView* columnText(const std::string& text, const QFont& font, const QColor& colour, int width,
+                            QWidget* parent)
+{
+    auto* view = new WrappedTextView(parent);
+    view->setFont(font);
+    view->setText(QString::fromStdString(text));
+    view->setFixedWidth(width);
+    view->setFocusPolicy(Qt::NoFocus);
+    view->setAttribute(Qt::WA_TransparentForMouseEvents);
+    Styling::setTextColour(view, colour);
+    return view;
 }
 
 // A rounded card of one colour.
@@ -171,7 +189,99 @@ private:
     QString text_;
 };
 
+// Holds the place of the cards in the list's layout: as tall as they are
+// together at the width it is given. The cards themselves lie over it, built
+// only for the part in sight.
+class CellsArea : public QWidget {
+public:
+    CellsArea(std::function<int(int)> height, QWidget* parent) : QWidget(parent), height_(std::move(height))
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return height_(width); }
+    QSize sizeHint() const override { return {100, height_(width() > 0 ? width() : 100)}; }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+
+private:
+    std::function<int(int)> height_;
+};
+
 } // namespace
+
+// The inspector's rows: as tall as they are, up to the limit, then they scroll.
+// The rows stay at the top with their own spacing.
+class InspectorRows : public QScrollArea {
+public:
+    static constexpr int maximumBodyHeight = 130;
+
+    explicit InspectorRows(QWidget* parent) : QScrollArea(parent)
+    {
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        viewport()->setAutoFillBackground(false);
+        auto* rows = new QWidget(this);
+        layout_ = new QVBoxLayout(rows);
+        layout_->setContentsMargins(25, 0, 25, 12);
+        layout_->setSpacing(8);
+        layout_->addStretch(1);
+        setWidget(rows);
+        // The panel's own background shows through, as under the header.
+        rows->setAutoFillBackground(false);
+        setFixedHeight(0);
+    }
+
+    void setRows(std::vector<QWidget*> rows)
+    {
+        while (layout_->count() > 1) {
+            QLayoutItem* item = layout_->takeAt(0);
+            delete item->widget();
+            delete item;
+        }
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            layout_->insertWidget(static_cast<int>(i), rows[i]);
+            // Now, not on the next turn: the height is fitted to them at once.
+            rows[i]->show();
+        }
+        fit();
+    }
+    int rowCount() const { return layout_->count() - 1; }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QScrollArea::showEvent(event);
+        fit();
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QScrollArea::resizeEvent(event);
+        if (event->oldSize().width() != width())
+            fit(); // the rows wrap anew
+    }
+
+private:
+    void fit()
+    {
+        if (!isVisible())
+            return; // until shown, the rows have no size
+        QWidget* rows = widget();
+        const auto needed = [rows](int width) {
+            return rows->hasHeightForWidth() ? rows->heightForWidth(width) : rows->sizeHint().height();
+        };
+        int height = needed(width());
+        if (height > maximumBodyHeight)
+            height = maximumBodyHeight; // the scroll bar takes its width from the rows
+        if (height != this->height())
+            setFixedHeight(height);
+    }
+
+    QVBoxLayout* layout_;
+};
 
 const std::vector<NotebookView::Example>& NotebookView::examples()
 {
@@ -235,6 +345,10 @@ NotebookView::NotebookView(AppModel& model, QWidget* parent) : QWidget(parent), 
                                Fonts::system(12), Palette::muted(), intro_));
     cellsLayout_->addWidget(intro_);
 
+    cellsArea_ = new CellsArea([this](int width) { return cellsHeight(width); }, content);
+    cellsArea_->installEventFilter(this);
+    cellsLayout_->addWidget(cellsArea_);
+
     addCell_ = StudioButtonStyle::button(QStringLiteral("Add a cell"), false, content, "plus");
     connect(addCell_, &QAbstractButton::clicked, this, [this] { model_.addCell(); });
     cellsLayout_->addWidget(addCell_, 0, Qt::AlignLeft);
@@ -264,6 +378,8 @@ NotebookView::NotebookView(AppModel& model, QWidget* parent) : QWidget(parent), 
     cellsLayout_->addStretch(1);
     scroll_->setWidget(content);
     stack->addWidget(scroll_, 1);
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &NotebookView::placeCells);
+    scroll_->viewport()->installEventFilter(this);
 
     stack->addWidget(makeInspector());
 
@@ -361,27 +477,38 @@ QWidget* NotebookView::makeInspector()
     emptyRow->addWidget(answer_);
     stack->addWidget(emptyBody_);
 
-    rowsBody_ = new QScrollArea(panel);
-    rowsBody_->setWidgetResizable(true);
-    rowsBody_->setFrameShape(QFrame::NoFrame);
-    rowsBody_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    rowsBody_->setMaximumHeight(130);
-    rowsBody_->viewport()->setAutoFillBackground(false);
-    auto* rows = new QWidget(rowsBody_);
-    rowsLayout_ = new QVBoxLayout(rows);
-    rowsLayout_->setContentsMargins(25, 0, 25, 12);
-    rowsLayout_->setSpacing(8);
-    rowsBody_->setWidget(rows);
+    rowsBody_ = new InspectorRows(panel);
     stack->addWidget(rowsBody_);
     return panel;
 }
 
-std::vector<NotebookCellView*> NotebookView::cellViews() const
+std::vector<NotebookCellView*> NotebookView::cellViews()
 {
     std::vector<NotebookCellView*> views;
-    for (const Uuid& id : shownCells_)
-        views.push_back(cellViews_.at(id));
+    for (std::size_t i = 0; i < slots_.size(); ++i)
+        views.push_back(slots_[i].view ? slots_[i].view : buildView(i));
     return views;
+}
+
+NotebookCellView* NotebookView::builtCellView(const Uuid& id) const
+{
+    for (const Slot& slot : slots_)
+        if (slot.id == id)
+            return slot.view;
+    return nullptr;
+}
+
+std::size_t NotebookView::builtCellCount() const
+{
+    return static_cast<std::size_t>(std::count_if(slots_.begin(), slots_.end(), [](const Slot& s) { return s.view; }));
+}
+
+QRect NotebookView::cellGeometry(std::size_t index) const
+{
+    auto* self = const_cast<NotebookView*>(this);
+    const int width = cellsArea_->width();
+    const std::vector<int>& tops = self->slotTops(width);
+    return {cellsArea_->x(), cellsArea_->y() + tops[index], width, self->slotHeight(self->slots_[index], width)};
 }
 
 bool NotebookView::showsIntro() const
@@ -401,7 +528,7 @@ QString NotebookView::answerReadout() const
 
 int NotebookView::variableRows() const
 {
-    return !showVariables_ || rowsBody_->isHidden() ? 0 : rowsLayout_->count();
+    return !showVariables_ || rowsBody_->isHidden() ? 0 : rowsBody_->rowCount();
 }
 
 void NotebookView::refresh()
@@ -410,61 +537,182 @@ void NotebookView::refresh()
     refreshInspector();
 }
 
+bool NotebookView::measureSlot(Slot& slot, const NotebookCell& cell)
+{
+    // The model replaces a cell's texts rather than editing them in place: a
+    // text at the same place with the same size is the one measured, but for
+    // short ones, which may live inside the cell itself.
+    const auto plotsFound = model_.cellPlots().find(cell.id);
+    const std::vector<Bytes>* plots = plotsFound == model_.cellPlots().end() ? nullptr : &plotsFound->second;
+    std::vector<std::pair<const std::uint8_t*, std::size_t>> plotIds;
+    if (plots)
+        for (const Bytes& plot : *plots)
+            plotIds.emplace_back(plot.data(), plot.size());
+    const bool sourceSame =
+        slot.source == cell.source.data() && slot.sourceSize == cell.source.size() && cell.source.size() > 64;
+    const bool outputSame = slot.output == cell.output;
+    const bool plotsSame = slot.plots == plotIds;
+    if (sourceSame && outputSame && plotsSame && slot.width >= 0)
+        return false;
+    bool changed = false;
+    if (!sourceSame) {
+        slot.source = cell.source.data();
+        slot.sourceSize = cell.source.size();
+        const std::size_t lines = NotebookCellView::lineCount(cell.source);
+        changed = changed || lines != slot.shape.lines;
+        slot.shape.lines = lines;
+    }
+    if (!outputSame || slot.width < 0) {
+        slot.output = cell.output;
+        slot.shape.output = cell.output.empty() ? nullptr : NotebookCellView::measuredOutput(cell.output);
+        changed = true;
+    }
+    if (!plotsSame || slot.width < 0) {
+        slot.plots = std::move(plotIds);
+        slot.shape.plots = NotebookCellView::shape(nullptr, plots).plots;
+        changed = true;
+    }
+    if (changed)
+        slot.width = -1;
+    return changed;
+}
+
+int NotebookView::slotHeight(Slot& slot, int width)
+{
+    if (slot.width != width) {
+        slot.height = NotebookCellView::cardHeight(slot.shape, width);
+        slot.width = width;
+    }
+    return slot.height;
+}
+
+const std::vector<int>& NotebookView::slotTops(int width)
+{
+    if (topsWidth_ != width || tops_.size() != slots_.size() + 1) {
+        tops_.assign(slots_.size() + 1, 0);
+        int y = 0;
+        for (std::size_t i = 0; i < slots_.size(); ++i) {
+            tops_[i] = y;
+            y += slotHeight(slots_[i], width) + cellsLayout_->spacing();
+        }
+        tops_.back() = slots_.empty() ? 0 : y - cellsLayout_->spacing();
+        topsWidth_ = width;
+    }
+    return tops_;
+}
+
+int NotebookView::cellsHeight(int width)
+{
+    return slotTops(width).back();
+}
+
 void NotebookView::refreshCells()
 {
     const std::vector<NotebookCell>& cells = model_.cells();
     intro_->setVisible(cells.size() == 1 && cells.front().source == AppModel::welcomeSource());
 
-    std::vector<Uuid> ids;
-    ids.reserve(cells.size());
-    for (const NotebookCell& cell : cells)
-        ids.push_back(cell.id);
-    if (ids == shownCells_)
+    bool same = cells.size() == slots_.size();
+    for (std::size_t i = 0; same && i < cells.size(); ++i)
+        same = cells[i].id == slots_[i].id;
+    bool resized = !same;
+    if (!same) {
+        // Cells that stay keep their cards (and their editors' caret and undo).
+        std::map<Uuid, Slot> old;
+        for (Slot& slot : slots_)
+            old.emplace(slot.id, std::move(slot));
+        slots_.clear();
+        for (const NotebookCell& cell : cells) {
+            auto kept = old.find(cell.id);
+            if (kept != old.end()) {
+                slots_.push_back(std::move(kept->second));
+                old.erase(kept);
+            } else if (std::none_of(slots_.begin(), slots_.end(), [&](const Slot& s) { return s.id == cell.id; })) {
+                Slot slot;
+                slot.id = cell.id;
+                slots_.push_back(std::move(slot));
+            } // a repeated id shows once
+        }
+        for (auto& [id, slot] : old)
+            releaseView(slot);
+    }
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        while (at < cells.size() && cells[at].id != slots_[i].id)
+            ++at;
+        if (at < cells.size() && measureSlot(slots_[i], cells[at]))
+            resized = true;
+        if (slots_[i].view)
+            slots_[i].view->setNumber(static_cast<int>(i) + 1);
+    }
+    if (resized) {
+        topsWidth_ = -1;
+        cellsArea_->setVisible(!slots_.empty());
+        cellsArea_->updateGeometry();
+        // The list's content takes its new height from the scroll area.
+        scroll_->widget()->updateGeometry();
+    }
+    placeCells();
+}
+
+NotebookCellView* NotebookView::buildView(std::size_t index)
+{
+    Slot& slot = slots_[index];
+    if (slot.view)
+        return slot.view;
+    slot.view = new NotebookCellView(model_, slot.id, static_cast<int>(index) + 1, scroll_->widget());
+    const QRect place = cellGeometry(index);
+    slot.view->setGeometry(place);
+    slot.view->show();
+    return slot.view;
+}
+
+void NotebookView::releaseView(Slot& slot)
+{
+    if (!slot.view)
         return;
+    slot.view->hide();
+    slot.view->deleteLater();
+    slot.view = nullptr;
+}
 
-    // Cells that stay keep their views (and their editors' caret and undo).
-    std::map<Uuid, NotebookCellView*> kept;
-    for (const Uuid& id : ids) {
-        if (kept.count(id))
-            continue; // a repeated id shows once
-        auto existing = cellViews_.find(id);
-        if (existing != cellViews_.end()) {
-            kept[id] = existing->second;
-            cellViews_.erase(existing);
+void NotebookView::placeCells()
+{
+    if (placing_ || slots_.empty())
+        return;
+    placing_ = true;
+    const int width = cellsArea_->width();
+    const std::vector<int> tops = slotTops(width);
+    // In sight, with half a screen of cards ready on either side; cards are
+    // given back only a screen and a half away, so a small scroll back and
+    // forth builds nothing twice.
+    const int seen = scroll_->verticalScrollBar()->value() - cellsArea_->y();
+    const int screen = std::max(scroll_->viewport()->height(), 100);
+    const bool laidOut = !cellsArea_->isHidden() && isVisible() && width > 0;
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        Slot& slot = slots_[i];
+        const int top = tops[i];
+        const int bottom = top + slotHeight(slot, width);
+        const bool near = laidOut && bottom >= seen - screen / 2 && top <= seen + screen + screen / 2;
+        const bool far = laidOut && (bottom < seen - screen - screen / 2 || top > seen + 2 * screen + screen / 2);
+        if (near && !slot.view)
+            buildView(i);
+        else if (far && slot.view && !slot.view->holdsUserState())
+            releaseView(slot);
+        if (slot.view) {
+            const QRect place(cellsArea_->x(), cellsArea_->y() + top, width, bottom - top);
+            if (slot.view->geometry() != place)
+                slot.view->setGeometry(place);
         }
     }
-    for (auto& [id, view] : cellViews_) {
-        cellsLayout_->removeWidget(view);
-        view->hide();
-        view->deleteLater();
-    }
-    cellViews_.clear();
+    placing_ = false;
+}
 
-    shownCells_.clear();
-    QWidget* content = scroll_->widget();
-    int number = 0;
-    for (const Uuid& id : ids) {
-        ++number;
-        if (cellViews_.count(id))
-            continue;
-        NotebookCellView* view;
-        auto existing = kept.find(id);
-        if (existing != kept.end()) {
-            view = existing->second;
-            view->setNumber(number);
-            cellsLayout_->removeWidget(view);
-        } else {
-            view = new NotebookCellView(model_, id, number, content);
-        }
-        cellViews_[id] = view;
-        shownCells_.push_back(id);
-    }
-    // Intro first, then the cells in order, then the button, the hint and the stretch.
-    int index = 1;
-    for (const Uuid& id : shownCells_)
-        cellsLayout_->insertWidget(index++, cellViews_[id]);
-    for (const Uuid& id : shownCells_)
-        cellViews_[id]->show();
+bool NotebookView::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == cellsArea_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) ||
+        (watched == scroll_->viewport() && event->type() == QEvent::Resize))
+        placeCells();
+    return QWidget::eventFilter(watched, event);
 }
 
 void NotebookView::refreshInspector()
@@ -493,30 +741,23 @@ void NotebookView::refreshInspector()
         return;
     shownVariables_ = variables;
 
-    while (QLayoutItem* item = rowsLayout_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
     QWidget* rows = rowsBody_->widget();
+    std::vector<QWidget*> shown;
     for (const PythonVariable& variable : variables) {
         auto* row = new QWidget(rows);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        auto* name = Styling::label(QString::fromStdString(variable.name), Fonts::mono(11, QFont::DemiBold),
-                               Palette::ink(), row);
-        name->setFixedWidth(95);
-        name->setWordWrap(true);
-        name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        auto* type = Styling::label(QString::fromStdString(variable.type), Fonts::mono(10), Palette::muted(), row);
-        type->setFixedWidth(80);
-        type->setWordWrap(true);
-        type->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        auto* name = columnText(variable.name, Fonts::mono(11, QFont::DemiBold), Palette::ink(), 95, row);
+        auto* type = columnText(variable.type, Fonts::mono(10), Palette::muted(), 80, row);
         auto* value = new TwoLineText(QString::fromStdString(variable.value), Fonts::mono(11), row);
-        line->addWidget(name, 0, Qt::AlignTop);
-        line->addWidget(type, 0, Qt::AlignTop);
+        // The name and type fill the row's height from its top: at 10 pixels
+        // the underscore is drawn below the line's own height.
+        line->addWidget(name);
+        line->addWidget(type);
         line->addWidget(value, 1, Qt::AlignTop);
-        rowsLayout_->addWidget(row);
+        shown.push_back(row);
     }
+    rowsBody_->setRows(std::move(shown));
 }
 
 void NotebookView::resetKernel()
@@ -533,16 +774,17 @@ void NotebookView::showEvent(QShowEvent* event)
         return;
     opened_ = true;
     revealSelection();
+    placeCells();
 }
 
-NotebookCellView* NotebookView::laidOutSelection()
+std::optional<int> NotebookView::selectionTop()
 {
     const std::optional<Uuid>& selected = model_.selectedCell();
     if (!selected)
-        return nullptr;
-    auto view = cellViews_.find(*selected);
-    if (view == cellViews_.end())
-        return nullptr;
+        return std::nullopt;
+    auto slot = std::find_if(slots_.begin(), slots_.end(), [&](const Slot& s) { return s.id == *selected; });
+    if (slot == slots_.end())
+        return std::nullopt;
     // The pending layout, from the window down to the list's content, so that
     // the cells stand where they will be drawn.
     if (QLayout* top = window()->layout())
@@ -550,37 +792,39 @@ NotebookCellView* NotebookView::laidOutSelection()
     QWidget* content = scroll_->widget();
     QApplication::sendPostedEvents(content, QEvent::LayoutRequest);
     content->layout()->activate();
-    return view->second;
+    QApplication::sendPostedEvents(scroll_->viewport(), QEvent::LayoutRequest);
+    QApplication::sendPostedEvents(scroll_, QEvent::LayoutRequest);
+    return cellGeometry(static_cast<std::size_t>(slot - slots_.begin())).y();
 }
 
 void NotebookView::revealSelection()
 {
     // The tab opens with the selected cell in view (a cell sent from another
     // tab is at the end of the list), without a scroll when it is already.
-    NotebookCellView* view = laidOutSelection();
-    if (!view)
+    const std::optional<int> top = selectionTop();
+    if (!top)
         return;
+    const auto slot = std::find_if(slots_.begin(), slots_.end(), [&](const Slot& s) { return s.id == *model_.selectedCell(); });
     QScrollBar* bar = scroll_->verticalScrollBar();
-    const int top = view->y();
-    const int bottom = top + view->height();
+    const int bottom = *top + slotHeight(*slot, cellsArea_->width());
     const int shownTop = bar->value();
     const int shownBottom = shownTop + scroll_->viewport()->height();
-    if (top >= shownTop && (bottom <= shownBottom || top == shownTop))
+    if (*top >= shownTop && (bottom <= shownBottom || *top == shownTop))
         return;
-    bar->setValue(std::min(top, bar->maximum()));
+    bar->setValue(std::min(*top, bar->maximum()));
 }
 
 void NotebookView::scrollToSelection()
 {
-    NotebookCellView* view = laidOutSelection();
-    if (!view)
+    const std::optional<int> top = selectionTop();
+    if (!top)
         return;
     QScrollBar* bar = scroll_->verticalScrollBar();
     auto* animation = new QPropertyAnimation(bar, "value", this);
     animation->setDuration(250);
     animation->setEasingCurve(QEasingCurve::InOutQuad);
     animation->setStartValue(bar->value());
-    animation->setEndValue(std::min(view->y(), bar->maximum()));
+    animation->setEndValue(std::min(*top, bar->maximum()));
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 

@@ -1,5 +1,8 @@
 #include "app/studio/WrappedTextView.h"
 
+#include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -11,12 +14,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QScrollArea>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <list>
+#include <tuple>
 #include <unordered_map>
 
 namespace kx57 {
@@ -269,15 +274,30 @@ std::shared_ptr<Measures> measure(const QString& text, const QFont& font)
 std::shared_ptr<Measures> measuresFor(const QString& text, const QFont& font)
 {
     static std::list<std::shared_ptr<Measures>> recent;
+    // Every text measured that something still holds (a view, or the notebook
+    // for a cell out of sight), however long ago it was measured.
+    static std::vector<std::weak_ptr<Measures>> held;
     const QString key = font.key();
+    auto same = [&](const Measures& m) { return m.text.size() == text.size() && m.fontKey == key && m.text == text; };
     for (auto it = recent.begin(); it != recent.end(); ++it) {
-        const Measures& m = **it;
-        if (m.text.size() == text.size() && m.fontKey == key && m.text == text) {
+        if (same(**it)) {
             recent.splice(recent.begin(), recent, it);
             return recent.front();
         }
     }
-    recent.push_front(measure(text, font));
+    std::shared_ptr<Measures> found;
+    std::erase_if(held, [&](const std::weak_ptr<Measures>& weak) {
+        std::shared_ptr<Measures> m = weak.lock();
+        if (m && !found && same(*m))
+            found = m;
+        return !m;
+    });
+    if (found)
+        recent.push_front(found);
+    else {
+        recent.push_front(measure(text, font));
+        held.push_back(recent.front());
+    }
     std::shared_ptr<Measures> result = recent.front();
     // At most 32 texts, and at most 16 MB of them.
     constexpr qsizetype keptUnits = 8 << 20;
@@ -296,8 +316,131 @@ std::shared_ptr<Measures> measuresFor(const QString& text, const QFont& font)
 
 } // namespace
 
+// What assistive technology reads: like the labels it stands for, a static
+// text whose name is the text (unless one is given), with the text, the
+// selection and the caret through the text interface.
+class WrappedTextAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit WrappedTextAccessible(WrappedTextView* view) : QAccessibleWidget(view, QAccessible::StaticText) {}
+
+    static QAccessibleInterface* factory(const QString& className, QObject* object)
+    {
+        if (className == QLatin1String(WrappedTextView::staticMetaObject.className()))
+            if (auto* view = qobject_cast<WrappedTextView*>(object))
+                return new WrappedTextAccessible(view);
+        return nullptr;
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        switch (kind) {
+        case QAccessible::Name: {
+            const QString name = widget()->accessibleName();
+            return name.isEmpty() ? view()->text() : name;
+        }
+        case QAccessible::Value: return view()->text();
+        default: return QAccessibleWidget::text(kind);
+        }
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.readOnly = true;
+        state.selectableText = true;
+        state.multiLine = true;
+        return state;
+    }
+
+    void selection(int index, int* start, int* end) const override
+    {
+        *start = *end = 0;
+        if (index == 0 && view()->hasSelectedText())
+            std::tie(*start, *end) = view()->selection();
+    }
+    int selectionCount() const override { return view()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int start, int end) override { view()->setSelection(start, end); }
+    void removeSelection(int index) override
+    {
+        if (index == 0)
+            view()->setSelection(view()->caret_, view()->caret_);
+    }
+    void setSelection(int index, int start, int end) override
+    {
+        if (index == 0)
+            view()->setSelection(start, end);
+    }
+    int cursorPosition() const override { return view()->caret_; }
+    void setCursorPosition(int position) override { view()->setSelection(position, position); }
+
+    QString text(int start, int end) const override
+    {
+        const QString& all = view()->text();
+        start = std::clamp(start, 0, static_cast<int>(all.size()));
+        end = std::clamp(end, start, static_cast<int>(all.size()));
+        return all.mid(start, end - start);
+    }
+    int characterCount() const override { return static_cast<int>(view()->text().size()); }
+
+    // In screen coordinates, as the interface wants them.
+    QRect characterRect(int offset) const override
+    {
+        const WrappedTextView* v = view();
+        const std::vector<WrappedTextView::Line>& lines = v->linesAt(v->width());
+        if (lines.empty() || offset < 0 || offset > characterCount())
+            return {};
+        auto line = std::upper_bound(lines.begin(), lines.end(), offset,
+                                     [](int at, const WrappedTextView::Line& l) { return at < l.start; });
+        if (line != lines.begin())
+            --line;
+        const auto index = static_cast<int>(line - lines.begin());
+        const double left = v->xAt(*line, offset);
+        const int end = line->start + line->length;
+        const double right = offset < end ? v->xAt(*line, offset + 1) : left + v->measures().ascii[u' '];
+        const QRect local(QPoint(static_cast<int>(std::floor(left)), v->lineTop(index)),
+                          QPoint(static_cast<int>(std::ceil(right)) - 1, v->lineTop(index) + v->measures().lineHeight - 1));
+        return QRect(v->mapToGlobal(local.topLeft()), local.size());
+    }
+    int offsetAtPoint(const QPoint& point) const override { return view()->offsetAt(view()->mapFromGlobal(point)); }
+
+    void scrollToSubstring(int start, int) override
+    {
+        // Every scrolling area around the view brings the start into sight.
+        const QRect rect = characterRect(start);
+        if (rect.isEmpty())
+            return;
+        for (QWidget* up = view()->parentWidget(); up; up = up->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(up); area && area->widget()) {
+                const QPoint at = area->widget()->mapFromGlobal(rect.center());
+                area->ensureVisible(at.x(), at.y(), 0, rect.height());
+            }
+    }
+    // The text has no runs of its own: one run, no attributes.
+    QString attributes(int, int* start, int* end) const override
+    {
+        *start = 0;
+        *end = characterCount();
+        return {};
+    }
+
+private:
+    WrappedTextView* view() const { return static_cast<WrappedTextView*>(widget()); }
+};
+
 WrappedTextView::WrappedTextView(QWidget* parent) : QWidget(parent)
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(&WrappedTextAccessible::factory);
+        return true;
+    }();
+    (void)accessible;
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -320,6 +463,7 @@ void WrappedTextView::setText(const QString& text)
     if (text.size() == measures().text.size() && text == measures().text)
         return;
     const bool hadSelection = hasSelectedText();
+    const QString old = QAccessible::isActive() ? measures().text : QString();
     measures_ = measuresFor(text, font());
     shown_.reset();
     shownWidth_ = -1;
@@ -327,6 +471,12 @@ void WrappedTextView::setText(const QString& text)
     dragging_ = false;
     if (hadSelection)
         emit copyAvailable(false);
+    if (QAccessible::isActive()) {
+        QAccessibleTextUpdateEvent changed(this, 0, old, text);
+        QAccessible::updateAccessibility(&changed);
+        QAccessibleEvent renamed(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&renamed);
+    }
     updateGeometry();
     update();
 }
@@ -369,16 +519,31 @@ int WrappedTextView::lineTop(int line) const
     return line * pitch();
 }
 
+std::shared_ptr<Measures> WrappedTextView::measured(const QString& text, const QFont& font)
+{
+    return measuresFor(text, font);
+}
+
+int WrappedTextView::heightFor(const Measures& measures, int extraSpacing, int width)
+{
+    const auto count = static_cast<int>(measures.linesAt(width)->size());
+    return count * (measures.lineHeight + extraSpacing) - extraSpacing;
+}
+
 int WrappedTextView::heightForWidth(int width) const
 {
     hintWidth_ = width;
-    const auto count = static_cast<int>(measures().linesAt(width)->size());
-    return count * pitch() - extraSpacing_;
+    return heightFor(measures(), extraSpacing_, width);
 }
 
 QSize WrappedTextView::sizeHint() const
 {
-    const int width = hintWidth_ > 0 ? hintWidth_ : std::max(this->width(), 100);
+    // Before a layout has asked at a width, the width the text was last
+    // wrapped at (by another view of it, or by what reckoned its height
+    // without one): a long text is not wrapped again at a width it will not take.
+    int width = hintWidth_;
+    if (width <= 0)
+        width = measures().wraps.empty() ? std::max(this->width(), 100) : measures().wraps.front().first;
     return {width, heightForWidth(width)};
 }
 
@@ -435,6 +600,17 @@ void WrappedTextView::select(int anchor, int caret)
     anchor_ = anchor;
     caret_ = caret;
     update();
+    if (QAccessible::isActive()) {
+        const auto [start, end] = selection();
+        if (start == end) {
+            QAccessibleTextCursorEvent moved(this, caret_);
+            QAccessible::updateAccessibility(&moved);
+        } else {
+            QAccessibleTextSelectionEvent selected(this, start, end);
+            selected.setCursorPosition(caret_);
+            QAccessible::updateAccessibility(&selected);
+        }
+    }
     if (had != hasSelectedText())
         emit copyAvailable(hasSelectedText());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QWidget>
 
 #include <memory>
@@ -7,12 +8,16 @@
 
 namespace kx57 {
 
+class WrappedTextAccessible;
+
 // Read-only plain text that wraps within its width (between words, and
 // anywhere inside a word longer than a line, so nothing is ever hidden), with
 // extra space between its lines, selectable with the mouse and the keyboard
 // for copying. Only the lines in sight are drawn. The measures of a text are
 // kept per text and font and shared, so a view built again for a text already
 // shown (a tab shown again) lays it out at once, however long it is.
+// Assistive technology reads its text, selection and caret through its
+// accessible interface.
 class WrappedTextView : public QWidget {
     Q_OBJECT
 
@@ -30,6 +35,8 @@ public:
     bool hasSelectedText() const { return anchor_ != caret_; }
     // The selection as text offsets, start before end.
     std::pair<int, int> selection() const;
+    // The selection's moving end, where the keyboard caret is.
+    int caretPosition() const { return caret_; }
     void setSelection(int start, int end);
 
     // The wrapped lines at a width: where each starts in the text and how many
@@ -67,8 +74,15 @@ protected:
 
 public:
     struct Measures;
+    // A text measured in a font, shared with the views that show it: what
+    // holds a text that no view shows yet (the notebook's cells out of sight)
+    // reckons its height with it, without a view and without laying it out.
+    static std::shared_ptr<Measures> measured(const QString& text, const QFont& font);
+    static int heightFor(const Measures& measures, int extraSpacing, int width);
 
 private:
+    friend class WrappedTextAccessible;
+
     const std::vector<Line>& linesAt(int width) const;
     int pitch() const;
     double xAt(const Line& line, int offset) const;

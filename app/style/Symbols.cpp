@@ -102,17 +102,6 @@ void magnifier(QPainter& p)
 const std::map<std::string_view, Glyph>& glyphs()
 {
     static const std::map<std::string_view, Glyph> table{
-        {"command",
-         {1.0,
-          [](QPainter& p) {
-              // Four loops joined by a square: the command-key sign.
-              const double a = 0.32, b = 0.68, r = 0.18;
-              QPainterPath path;
-              path.addRect(QRectF(QPointF(a, a), QPointF(b, b)));
-              p.drawPath(path);
-              for (QPointF c : {QPointF(a - r, a - r), QPointF(b + r, a - r), QPointF(a - r, b + r), QPointF(b + r, b + r)})
-                  p.drawEllipse(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r).adjusted(0.02, 0.02, -0.02, -0.02));
-          }}},
         {"triangle.fill", {1.1, [](QPainter& p) { fill(p, polygon({{0.55, 0.1}, {1.02, 0.9}, {0.08, 0.9}})); }}},
         {"arrowtriangle.left.fill", {1.0, [](QPainter& p) { fill(p, polygon({{0.12, 0.5}, {0.85, 0.1}, {0.85, 0.9}})); }}},
         {"arrowtriangle.right.fill", {1.0, [](QPainter& p) { fill(p, polygon({{0.88, 0.5}, {0.15, 0.1}, {0.15, 0.9}})); }}},

@@ -77,6 +77,20 @@ const LargeValue largeValues[] = {
     {"dict of 2M", "big = {str(i): i for i in range(2_000_000)}", 300LL << 20},
     {"set of 2M", "big = set(range(2_000_000))", 200LL << 20},
     {"nested lists", "big = [[[[[[list(range(100))] * 50] * 50] * 50] * 50] * 50]", 1LL << 20},
+    // A __repr__ that blocks in C code for about 7 s (the iterations are
+    // measured on this machine first): the timer cannot stop it.
+    {"repr blocking 7 s in C",
+     "import hashlib, time\n"
+     "_t = time.perf_counter()\n"
+     "hashlib.pbkdf2_hmac('sha256', b'k', b's', 100_000)\n"
+     "_n = int(100_000 * 7 / (time.perf_counter() - _t))\n"
+     "class Blocking:\n"
+     "    def __repr__(self):\n"
+     "        hashlib.pbkdf2_hmac('sha256', b'k', b's', _n)\n"
+     "        return 'done'\n"
+     "big = Blocking()",
+     0},
+    {"list subclass of 600 MB bytes", "class Big(list): pass\nbig = Big([bytes(600 << 20)])", 600LL << 20},
 };
 
 // A trivial cell after a cell that left a large value in the namespace: the

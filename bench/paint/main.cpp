@@ -5,6 +5,7 @@
 
 #include "app/face/CalculatorView.h"
 #include "app/face/PlotCanvas.h"
+#include "app/face/PoolThread.h"
 #include "app/model/AppModel.h"
 #include "app/model/Keys.h"
 #include "app/studio/WorkspaceView.h"
@@ -362,6 +363,8 @@ int main(int argc, char** argv)
 {
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The pool as the application sets it up.
+    limitPaintingThreads();
     QApplication app(argc, argv);
     for (int i = 1; i + 1 < argc; ++i)
         if (std::string(argv[i]) == "--shots")

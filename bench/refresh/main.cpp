@@ -11,6 +11,7 @@
 //     -n   repeats of each step, after one warm-up (default 40); medians shown
 //     -v   after each row, the objects that got the events of one more step
 
+#include "app/face/PoolThread.h"
 #include "app/model/AppModel.h"
 #include "app/model/BasicScheduler.h"
 #include "app/model/Keys.h"
@@ -240,6 +241,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    // The pool as the application sets it up.
+    limitPaintingThreads();
     QApplication app(argc, argv);
     EventCounter counter;
     app.installEventFilter(&counter);

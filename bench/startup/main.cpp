@@ -1,9 +1,15 @@
-// Launch to first painted window, measured from outside the process.
+// Launch to first painted window, and to a settled one, measured from outside
+// the process.
 //
 // Starts a program on the X display in $DISPLAY (an Xvfb is enough), watches
-// the root window for new top-level windows, and stops the clock at the first
-// damage (the first drawing) of a mapped one. Then the program's whole process
-// group is killed and reaped, so each run is one whole process.
+// the root window for new top-level windows, and stops the first clock at the
+// first damage (the first drawing) of a mapped one. Then the window's pixels
+// are read every --poll ms until 3 polls in a row find them unchanged: the
+// settled time is the last drawing before the first of those pictures, and
+// the process's CPU time (user and system, all its threads, from the kernel's
+// accounting of the reaped process) is taken then. The CPU figure includes the
+// quiet polls, which a settled program spends waiting. Then the program's
+// whole process group is killed and reaped, so each run is one whole process.
 //
 //   bench_startup [options] [-- COMMAND ARG...]
 //     -n RUNS         counted runs (after --warmup runs); default 1, no warm-up
@@ -13,6 +19,8 @@
 //     --data DIR      the programs' XDG data and config folders live in DIR
 //                     (default: a fresh private folder, removed at the end)
 //     --timeout S     seconds to wait for a painted window; default 20
+//     --poll MS       milliseconds between reads of the window's pixels; default 25
+//     --trace         tells every drawing and read after the first paint
 //   Without a command it starts the kx57 beside this program.
 //
 // One run without -n prints one line and is meant to be timed as a whole
@@ -24,6 +32,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +46,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -51,6 +61,10 @@ using Clock = std::chrono::steady_clock;
 struct Timing {
     double mappedMs = 0;
     double paintedMs = 0;
+    double settledMs = 0;
+    double userMs = 0;   // CPU of the process until it was killed, settled
+    double systemMs = 0;
+    double cpuMs() const { return userMs + systemMs; }
 };
 
 struct Options {
@@ -60,6 +74,8 @@ struct Options {
     std::optional<int> warmup;
     std::optional<fs::path> data;
     double timeoutSeconds = 20;
+    int pollMs = 25;
+    bool trace = false;
     bool counted = false; // -n given: print a summary instead of one line
 };
 
@@ -108,6 +124,10 @@ Options parse(int argc, char** argv)
             options.versus = splitWords(value());
         } else if (argument == "--data") {
             options.data = fs::path(value());
+        } else if (argument == "--trace") {
+            options.trace = true;
+        } else if (argument == "--poll") {
+            options.pollMs = std::atoi(value().c_str());
         } else if (argument == "--timeout") {
             options.timeoutSeconds = std::atof(value().c_str());
         } else {
@@ -120,6 +140,8 @@ Options parse(int argc, char** argv)
         fail("-n takes 1 to 1000");
     if (!options.versus.empty())
         options.counted = true;
+    if (options.pollMs < 1 || options.pollMs > 1000)
+        fail("--poll takes 1 to 1000 ms");
     if (options.timeoutSeconds <= 0)
         fail("--timeout takes a positive number of seconds");
     return options;
@@ -160,7 +182,7 @@ public:
 
     // Starts the program and waits for its first painted top-level window.
     std::optional<Timing> measure(const std::vector<std::string>& command, const std::vector<std::string>& environment,
-                                  double timeoutSeconds)
+                                  double timeoutSeconds, int pollMs)
     {
         drain();
         std::vector<char*> argv;
@@ -191,9 +213,16 @@ public:
             fail("cannot start " + command[0] + ": " + std::strerror(spawned));
 
         std::optional<Timing> timing = waitForPaint(start, timeoutSeconds, child);
+        if (timing && !waitForRest(*timing, start, timeoutSeconds, pollMs))
+            timing.reset();
         ::kill(-child, SIGKILL);
         int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        rusage usage{};
+        while (::wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
+        }
+        if (timing) {
+            timing->userMs = usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3;
+            timing->systemMs = usage.ru_stime.tv_sec * 1e3 + usage.ru_stime.tv_usec / 1e3;
         }
         forget();
         return timing;
@@ -247,6 +276,9 @@ private:
                     auto* damaged = reinterpret_cast<xcb_damage_notify_event_t*>(event);
                     if (mapped_.count(damaged->drawable)) {
                         timing.paintedMs = msSince(start);
+                        painted_ = damaged->drawable;
+                        xcb_damage_subtract(connection_, damaged->damage, XCB_NONE, XCB_NONE);
+                        xcb_flush(connection_);
                         return timing;
                     }
                     // Drawing before the window shows is not a painted window.
@@ -262,6 +294,83 @@ private:
             pollfd watch{fd, POLLIN, 0};
             ::poll(&watch, 1, static_cast<int>(std::min(left, 100.0)) + 1);
         }
+    }
+
+    // Reads the painted window's pixels every `pollMs` until three reads in a
+    // row find the picture of the one before them; the settled time is then
+    // the last drawing seen up to the first read of that picture.
+    bool waitForRest(Timing& timing, Clock::time_point start, double timeoutSeconds, int pollMs)
+    {
+        double lastDrawing = timing.paintedMs;
+        auto takeDamage = [&] {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+                std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> owned(event, &std::free);
+                if ((event->response_type & 0x7f) != damageEvent_)
+                    continue;
+                auto* damaged = reinterpret_cast<xcb_damage_notify_event_t*>(event);
+                if (damaged->drawable == painted_) {
+                    lastDrawing = msSince(start);
+                    if (trace_)
+                        std::fprintf(stderr, "drawing at %.1f ms\n", lastDrawing);
+                }
+                xcb_damage_subtract(connection_, damaged->damage, XCB_NONE, XCB_NONE);
+            }
+            xcb_flush(connection_);
+        };
+        std::optional<std::size_t> previous;
+        double firstOfPicture = lastDrawing;
+        int unchanged = 0;
+        while (unchanged < 3) {
+            if (msSince(start) > timeoutSeconds * 1000)
+                return false;
+            // Drawings are timed as they come, between the reads.
+            const Clock::time_point next = Clock::now() + std::chrono::milliseconds(pollMs);
+            for (;;) {
+                takeDamage();
+                const double left = std::chrono::duration<double, std::milli>(next - Clock::now()).count();
+                if (left <= 0)
+                    break;
+                pollfd watch{xcb_get_file_descriptor(connection_), POLLIN, 0};
+                ::poll(&watch, 1, static_cast<int>(std::ceil(left)));
+            }
+            const std::optional<std::size_t> picture = pixels(painted_);
+            takeDamage();
+            if (!picture)
+                return false;
+            if (trace_)
+                std::fprintf(stderr, "poll at %.1f ms: %s\n", msSince(start),
+                             previous && *picture == *previous ? "unchanged" : "changed");
+            if (previous && *picture == *previous) {
+                ++unchanged;
+            } else {
+                unchanged = 0;
+                firstOfPicture = lastDrawing;
+            }
+            previous = picture;
+        }
+        timing.settledMs = firstOfPicture;
+        return true;
+    }
+
+    // A digest of the window's pixels; none when it cannot be read.
+    std::optional<std::size_t> pixels(xcb_window_t window)
+    {
+        auto* geometry = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
+        if (!geometry)
+            return std::nullopt;
+        const uint16_t width = geometry->width;
+        const uint16_t height = geometry->height;
+        std::free(geometry);
+        auto* image = xcb_get_image_reply(
+            connection_, xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, width, height, ~0u),
+            nullptr);
+        if (!image)
+            return std::nullopt;
+        const std::string_view bytes(reinterpret_cast<const char*>(xcb_get_image_data(image)),
+                                     static_cast<std::size_t>(xcb_get_image_data_length(image)));
+        const std::size_t digest = std::hash<std::string_view>{}(bytes) ^ (std::size_t(width) << 16 | height);
+        std::free(image);
+        return digest;
     }
 
     // Events from an earlier run are not this run's.
@@ -280,6 +389,7 @@ private:
             xcb_damage_destroy(connection_, damage);
         damages_.clear();
         mapped_.clear();
+        painted_ = XCB_NONE;
         roundTrip();
     }
 
@@ -289,6 +399,10 @@ private:
     uint8_t damageEvent_ = 0;
     std::vector<xcb_damage_damage_t> damages_;
     std::set<xcb_window_t> mapped_;
+    xcb_window_t painted_ = XCB_NONE;
+
+public:
+    bool trace_ = false; // every drawing and read told on the error output
 };
 
 std::vector<std::string> environmentWith(const fs::path& folder)
@@ -316,8 +430,8 @@ void printRow(const char* name, const std::vector<double>& values)
 {
     const auto [low, high] = std::minmax_element(values.begin(), values.end());
     // Milliseconds to a tenth, ratios to a thousandth.
-    const char* format = median(values) >= 10 ? "%-22s median %8.1f   min %8.1f   max %8.1f\n"
-                                              : "%-22s median %8.3f   min %8.3f   max %8.3f\n";
+    const char* format = median(values) >= 10 ? "%-26s median %8.1f   min %8.1f   max %8.1f\n"
+                                              : "%-26s median %8.3f   min %8.3f   max %8.3f\n";
     std::printf(format, name, median(values), *low, *high);
 }
 
@@ -341,45 +455,71 @@ int main(int argc, char** argv)
     const std::vector<std::string> environment = environmentWith(folder);
 
     Display display;
+    display.trace_ = options.trace;
     const bool paired = !options.versus.empty();
     const int warmup = options.warmup.value_or(options.counted ? 1 : 0);
-    std::vector<double> a, b, aMapped, bMapped, ratios;
+    // Each figure of each program, and the pairs' ratios of it.
+    struct Figure {
+        const char* name;
+        double (*of)(const Timing&);
+        std::vector<double> a, b, ratio;
+    };
+    std::vector<Figure> figures{
+        {"first paint", [](const Timing& t) { return t.paintedMs; }, {}, {}, {}},
+        {"window mapped", [](const Timing& t) { return t.mappedMs; }, {}, {}, {}},
+        {"settled", [](const Timing& t) { return t.settledMs; }, {}, {}, {}},
+        {"CPU until settled", [](const Timing& t) { return t.cpuMs(); }, {}, {}, {}},
+        {"  of it user", [](const Timing& t) { return t.userMs; }, {}, {}, {}},
+        {"  of it system", [](const Timing& t) { return t.systemMs; }, {}, {}, {}},
+    };
     int status = 0;
     for (int run = 0; run < warmup + options.runs && status == 0; ++run) {
-        const std::optional<Timing> first = display.measure(options.command, environment, options.timeoutSeconds);
+        const std::optional<Timing> first =
+            display.measure(options.command, environment, options.timeoutSeconds, options.pollMs);
         std::optional<Timing> second;
         if (first && paired)
-            second = display.measure(options.versus, environment, options.timeoutSeconds);
+            second = display.measure(options.versus, environment, options.timeoutSeconds, options.pollMs);
         if (!first || (paired && !second)) {
-            std::fprintf(stderr, "bench_startup: no painted window within %.0f s\n", options.timeoutSeconds);
+            std::fprintf(stderr, "bench_startup: no painted and settled window within %.0f s\n",
+                         options.timeoutSeconds);
             status = 3;
             break;
         }
         if (!options.counted) {
-            std::printf("launch to first paint %.1f ms (window mapped at %.1f ms)\n", first->paintedMs, first->mappedMs);
+            std::printf("launch to first paint %.1f ms (window mapped at %.1f ms), settled %.1f ms, CPU %.1f ms "
+                        "(user %.1f, system %.1f)\n",
+                        first->paintedMs, first->mappedMs, first->settledMs, first->cpuMs(), first->userMs,
+                        first->systemMs);
             continue;
         }
         if (run < warmup)
             continue;
-        a.push_back(first->paintedMs);
-        aMapped.push_back(first->mappedMs);
-        if (paired) {
-            b.push_back(second->paintedMs);
-            bMapped.push_back(second->mappedMs);
-            ratios.push_back(first->paintedMs / second->paintedMs);
+        for (Figure& figure : figures) {
+            figure.a.push_back(figure.of(*first));
+            if (paired) {
+                figure.b.push_back(figure.of(*second));
+                const double other = figure.of(*second);
+                if (other > 0)
+                    figure.ratio.push_back(figure.of(*first) / other);
+            }
         }
     }
 
     if (options.counted && status == 0) {
-        std::printf("launch to first paint, ms, %d runs after %d warm-up\n", options.runs, warmup);
+        std::printf("launch to first paint and to settled (3 unchanged polls %d ms apart), ms, %d runs after %d "
+                    "warm-up%s\n",
+                    options.pollMs, options.runs, warmup, paired ? ", A and B in turn" : "");
         std::printf("A: %s\n", options.command.front().c_str());
-        printRow("A first paint", a);
-        printRow("A window mapped", aMapped);
+        for (const Figure& figure : figures)
+            printRow((std::string("A ") + figure.name).c_str(), figure.a);
         if (paired) {
             std::printf("B: %s\n", options.versus.front().c_str());
-            printRow("B first paint", b);
-            printRow("B window mapped", bMapped);
-            printRow("ratio A/B, per pair", ratios);
+            for (const Figure& figure : figures)
+                printRow((std::string("B ") + figure.name).c_str(), figure.b);
+            std::printf("ratio A/B, per pair\n");
+            for (const Figure& figure : figures)
+                if (!figure.ratio.empty())
+                    printRow((std::string("A/B ") + figure.name).c_str(), figure.ratio);
         }
     }
     if (ownFolderMade) {

@@ -1,7 +1,7 @@
 #include "core/workspace/NotebookStore.h"
 
 #include "base/Files.h"
-#include "base/Json.h"
+#include "base/JsonText.h"
 #include "core/engine/CalculatorError.h"
 #include "core/workspace/BoundedFile.h"
 #include "core/workspace/JsonWriter.h"
@@ -135,18 +135,13 @@ std::string encode(const std::vector<NotebookCell>& cells)
     return JsonWriter::compact(WorkspaceJson::toJson(cells, cellsPath));
 }
 
-namespace {
-
-std::vector<NotebookCell> decodeValue(const Json::Value& value)
+std::vector<NotebookCell> decode(std::string_view bytes)
 {
-    auto cells = WorkspaceJson::fromJson<std::vector<NotebookCell>>(value, cellsPath);
+    const Json::Document document(bytes);
+    auto cells = WorkspaceJson::read<std::vector<NotebookCell>>(document.root(), cellsPath);
     validate(cells);
     return cells;
 }
-
-} // namespace
-
-std::vector<NotebookCell> decode(std::string_view bytes) { return decodeValue(Json::parse(bytes)); }
 
 void save(const std::vector<NotebookCell>& cells, const std::filesystem::path& path)
 {
@@ -157,11 +152,6 @@ void save(const std::vector<NotebookCell>& cells, const std::filesystem::path& p
     Files::writeAtomically(path, bytes);
 }
 
-std::vector<NotebookCell> load(const std::filesystem::path& path)
-{
-    // The file's bytes are released once parsed, before the cells are built.
-    const Json::Value value = Json::parse(BoundedFile::read(path, maximumBytes, fileSizeMessage));
-    return decodeValue(value);
-}
+std::vector<NotebookCell> load(const std::filesystem::path& path) { return decode(BoundedFile::read(path, maximumBytes, fileSizeMessage)); }
 
 } // namespace kx57::NotebookStore

@@ -1,5 +1,7 @@
 #include "core/workspace/WorkspaceJson.h"
 
+#include "base/JsonText.h"
+
 namespace kx57::WorkspaceJson {
 
 using Json::Path;
@@ -16,17 +18,6 @@ Value arrayToJson(const std::vector<T>& items, const Path& path)
     for (std::size_t i = 0; i < items.size(); ++i)
         elements.push_back(toJson(items[i], path[i]));
     return array;
-}
-
-template <class T>
-std::vector<T> arrayFromJson(const Value& value, const Path& path)
-{
-    Json::expectArray(value, path);
-    std::vector<T> items;
-    items.reserve(value.size());
-    for (std::size_t i = 0; i < value.size(); ++i)
-        items.push_back(fromJson<T>(value[i], path[i]));
-    return items;
 }
 
 } // namespace
@@ -105,97 +96,114 @@ Value toJson(const WorkspaceSnapshot& snapshot, const Path& path)
     return object;
 }
 
-template <>
-GraphWindow fromJson<GraphWindow>(const Value& value, const Path& path)
+namespace {
+
+template <class T>
+std::vector<T> arrayFromJson(Json::Node value, const Path& path)
 {
+    std::vector<T> items;
+    Json::Elements elements(value, path);
+    for (Json::Node element; elements.next(element);)
+        items.push_back(read<T>(element, path[items.size()]));
+    return items;
+}
+
+} // namespace
+
+template <>
+GraphWindow read<GraphWindow>(Json::Node value, const Path& path)
+{
+    const Json::Members members(value, {"xMin", "xMax", "yMin", "yMax"}, path);
     GraphWindow window;
-    window.xMin = Json::readDouble(Json::required(value, "xMin", path), path / "xMin");
-    window.xMax = Json::readDouble(Json::required(value, "xMax", path), path / "xMax");
-    window.yMin = Json::readDouble(Json::required(value, "yMin", path), path / "yMin");
-    window.yMax = Json::readDouble(Json::required(value, "yMax", path), path / "yMax");
+    window.xMin = Json::readDouble(members.required("xMin"), path / "xMin");
+    window.xMax = Json::readDouble(members.required("xMax"), path / "xMax");
+    window.yMin = Json::readDouble(members.required("yMin"), path / "yMin");
+    window.yMax = Json::readDouble(members.required("yMax"), path / "yMax");
     return window;
 }
 
 template <>
-GraphFunction fromJson<GraphFunction>(const Value& value, const Path& path)
+GraphFunction read<GraphFunction>(Json::Node value, const Path& path)
 {
+    const Json::Members members(value, {"id", "expression", "enabled", "colorIndex"}, path);
     GraphFunction function;
-    function.id = Json::readUuid(Json::required(value, "id", path), path / "id");
-    function.expression = Json::readString(Json::required(value, "expression", path), path / "expression");
-    function.enabled = Json::readBool(Json::required(value, "enabled", path), path / "enabled");
-    function.colorIndex = Json::readInt64(Json::required(value, "colorIndex", path), path / "colorIndex");
+    function.id = Json::readUuid(members.required("id"), path / "id");
+    function.expression = Json::readString(members.required("expression"), path / "expression");
+    function.enabled = Json::readBool(members.required("enabled"), path / "enabled");
+    function.colorIndex = Json::readInt64(members.required("colorIndex"), path / "colorIndex");
     return function;
 }
 
 template <>
-HistoryEntry fromJson<HistoryEntry>(const Value& value, const Path& path)
+HistoryEntry read<HistoryEntry>(Json::Node value, const Path& path)
 {
-    auto id = Json::readUuid(Json::required(value, "id", path), path / "id");
-    auto expression = Json::readString(Json::required(value, "expression", path), path / "expression");
-    auto result = Json::readString(Json::required(value, "result", path), path / "result");
-    auto date = Json::readDate(Json::required(value, "date", path), path / "date");
+    const Json::Members members(value, {"id", "expression", "result", "date"}, path);
+    auto id = Json::readUuid(members.required("id"), path / "id");
+    auto expression = Json::readString(members.required("expression"), path / "expression");
+    auto result = Json::readString(members.required("result"), path / "result");
+    auto date = Json::readDate(members.required("date"), path / "date");
     return HistoryEntry(id, std::move(expression), std::move(result), date);
 }
 
 template <>
-NotebookCell fromJson<NotebookCell>(const Value& value, const Path& path)
+NotebookCell read<NotebookCell>(Json::Node value, const Path& path)
 {
+    const Json::Members members(value, {"id", "source", "output", "plots", "duration"}, path);
     NotebookCell cell;
-    cell.id = Json::readUuid(Json::required(value, "id", path), path / "id");
-    cell.source = Json::readString(Json::required(value, "source", path), path / "source");
-    cell.output = Json::readString(Json::required(value, "output", path), path / "output");
-    if (const Value* plots = Json::optional(value, "plots")) {
+    cell.id = Json::readUuid(members.required("id"), path / "id");
+    cell.source = Json::readString(members.required("source"), path / "source");
+    cell.output = Json::readString(members.required("output"), path / "output");
+    if (const auto plots = members.optional("plots")) {
         const Path plotsPath = path / "plots";
-        Json::expectArray(*plots, plotsPath);
-        cell.plots.reserve(plots->size());
-        for (std::size_t i = 0; i < plots->size(); ++i)
-            cell.plots.push_back(Json::readBase64((*plots)[i], plotsPath[i]));
+        Json::Elements elements(*plots, plotsPath);
+        for (Json::Node plot; elements.next(plot);)
+            cell.plots.push_back(Json::readBase64(plot, plotsPath[cell.plots.size()]));
     }
-    if (const Value* duration = Json::optional(value, "duration"))
+    if (const auto duration = members.optional("duration"))
         cell.duration = Json::readDouble(*duration, path / "duration");
     return cell;
 }
 
 template <>
-TIBasicProgram fromJson<TIBasicProgram>(const Value& value, const Path& path)
+TIBasicProgram read<TIBasicProgram>(Json::Node value, const Path& path)
 {
+    const Json::Members members(value, {"id", "name", "source"}, path);
     TIBasicProgram program;
-    program.id = Json::readUuid(Json::required(value, "id", path), path / "id");
-    program.name = Json::readString(Json::required(value, "name", path), path / "name");
-    program.source = Json::readString(Json::required(value, "source", path), path / "source");
+    program.id = Json::readUuid(members.required("id"), path / "id");
+    program.name = Json::readString(members.required("name"), path / "name");
+    program.source = Json::readString(members.required("source"), path / "source");
     return program;
 }
 
 template <>
-std::vector<NotebookCell> fromJson<std::vector<NotebookCell>>(const Value& value, const Path& path)
+std::vector<NotebookCell> read<std::vector<NotebookCell>>(Json::Node value, const Path& path)
 {
     return arrayFromJson<NotebookCell>(value, path);
 }
 
 template <>
-WorkspaceSnapshot fromJson<WorkspaceSnapshot>(const Value& value, const Path& path)
+WorkspaceSnapshot read<WorkspaceSnapshot>(Json::Node value, const Path& path)
 {
-    Json::expectObject(value, path);
+    const Json::Members members(value, {"expression", "angleMode", "variables", "functions", "window", "history", "cells", "programs"}, path);
     WorkspaceSnapshot snapshot;
-    snapshot.expression = Json::readString(Json::required(value, "expression", path), path / "expression");
+    snapshot.expression = Json::readString(members.required("expression"), path / "expression");
 
     const Path modePath = path / "angleMode";
-    const auto mode = parseAngleMode(Json::readString(Json::required(value, "angleMode", path), modePath));
+    const auto mode = parseAngleMode(Json::readString(members.required("angleMode"), modePath));
     if (!mode)
         modePath.fail("expected \"radians\" or \"degrees\"");
     snapshot.angleMode = *mode;
 
     const Path variablesPath = path / "variables";
-    const Value& variables = Json::required(value, "variables", path);
-    Json::expectObject(variables, variablesPath);
-    for (const auto& [name, number] : variables.items())
-        snapshot.variables.emplace(name, Json::readDouble(number, variablesPath / name));
+    Json::forEachMember(members.required("variables"), variablesPath, [&](const std::string& name, Json::Node number) {
+        snapshot.variables.emplace_hint(snapshot.variables.end(), name, Json::readDouble(number, variablesPath / name));
+    });
 
-    snapshot.functions = arrayFromJson<GraphFunction>(Json::required(value, "functions", path), path / "functions");
-    snapshot.window = fromJson<GraphWindow>(Json::required(value, "window", path), path / "window");
-    snapshot.history = arrayFromJson<HistoryEntry>(Json::required(value, "history", path), path / "history");
-    snapshot.cells = arrayFromJson<NotebookCell>(Json::required(value, "cells", path), path / "cells");
-    if (const Value* programs = Json::optional(value, "programs"))
+    snapshot.functions = arrayFromJson<GraphFunction>(members.required("functions"), path / "functions");
+    snapshot.window = read<GraphWindow>(members.required("window"), path / "window");
+    snapshot.history = arrayFromJson<HistoryEntry>(members.required("history"), path / "history");
+    snapshot.cells = arrayFromJson<NotebookCell>(members.required("cells"), path / "cells");
+    if (const auto programs = members.optional("programs"))
         snapshot.programs = arrayFromJson<TIBasicProgram>(*programs, path / "programs");
     return snapshot;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Json.h"
+#include "base/JsonText.h"
 #include "core/basic/TIBasicProgram.h"
 #include "core/engine/GraphWindow.h"
 #include "core/workspace/GraphFunction.h"
@@ -25,15 +26,24 @@ Json::Value toJson(const TIBasicProgram& program, const Json::Path& path = {});
 Json::Value toJson(const std::vector<NotebookCell>& cells, const Json::Path& path = {});
 Json::Value toJson(const WorkspaceSnapshot& snapshot, const Json::Path& path = {});
 
+// Reads a record from a value of a document read in place.
 template <class T>
-T fromJson(const Json::Value& value, const Json::Path& path = {});
+T read(Json::Node value, const Json::Path& path = {});
 
-template <> GraphWindow fromJson<GraphWindow>(const Json::Value& value, const Json::Path& path);
-template <> GraphFunction fromJson<GraphFunction>(const Json::Value& value, const Json::Path& path);
-template <> HistoryEntry fromJson<HistoryEntry>(const Json::Value& value, const Json::Path& path);
-template <> NotebookCell fromJson<NotebookCell>(const Json::Value& value, const Json::Path& path);
-template <> TIBasicProgram fromJson<TIBasicProgram>(const Json::Value& value, const Json::Path& path);
-template <> std::vector<NotebookCell> fromJson<std::vector<NotebookCell>>(const Json::Value& value, const Json::Path& path);
-template <> WorkspaceSnapshot fromJson<WorkspaceSnapshot>(const Json::Value& value, const Json::Path& path);
+template <> GraphWindow read<GraphWindow>(Json::Node value, const Json::Path& path);
+template <> GraphFunction read<GraphFunction>(Json::Node value, const Json::Path& path);
+template <> HistoryEntry read<HistoryEntry>(Json::Node value, const Json::Path& path);
+template <> NotebookCell read<NotebookCell>(Json::Node value, const Json::Path& path);
+template <> TIBasicProgram read<TIBasicProgram>(Json::Node value, const Json::Path& path);
+template <> std::vector<NotebookCell> read<std::vector<NotebookCell>>(Json::Node value, const Json::Path& path);
+template <> WorkspaceSnapshot read<WorkspaceSnapshot>(Json::Node value, const Json::Path& path);
+
+// The same from a tree, as it would read once written out.
+template <class T>
+T fromJson(const Json::Value& value, const Json::Path& path = {})
+{
+    const auto document = Json::Document::ofTree(value);
+    return read<T>(document.root(), path);
+}
 
 } // namespace kx57::WorkspaceJson

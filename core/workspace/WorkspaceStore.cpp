@@ -1,7 +1,7 @@
 #include "core/workspace/WorkspaceStore.h"
 
 #include "base/Files.h"
-#include "base/Json.h"
+#include "base/JsonText.h"
 #include "core/basic/TIBasicStore.h"
 #include "core/engine/CalculatorError.h"
 #include "core/engine/CalculatorVariables.h"
@@ -76,26 +76,25 @@ std::string compactEncoding(const WorkspaceSnapshot& snapshot) { return JsonWrit
 
 std::string fileEncoding(const WorkspaceSnapshot& snapshot) { return JsonWriter::pretty(WorkspaceJson::toJson(snapshot)); }
 
-namespace {
-
-WorkspaceSnapshot decodeValue(const Json::Value& value)
+WorkspaceSnapshot decode(std::string_view bytes)
 {
-    auto snapshot = WorkspaceJson::fromJson<WorkspaceSnapshot>(value);
+    const Json::Document document(bytes);
+    auto snapshot = WorkspaceJson::read<WorkspaceSnapshot>(document.root());
     validate(snapshot);
     return snapshot;
 }
 
-} // namespace
-
-WorkspaceSnapshot decode(std::string_view bytes) { return decodeValue(Json::parse(bytes)); }
-
-void save(const WorkspaceSnapshot& snapshot, const std::filesystem::path& path)
+std::string encode(const WorkspaceSnapshot& snapshot)
 {
     validate(snapshot);
-    const std::string bytes = fileEncoding(snapshot);
+    std::string bytes = fileEncoding(snapshot);
     if (bytes.size() > maximumBytes)
         fail(sizeMessage);
+    return bytes;
+}
 
+void write(std::string_view bytes, const std::filesystem::path& path)
+{
     const auto folder = path.parent_path();
     if (!folder.empty()) {
         std::error_code error;
@@ -107,11 +106,8 @@ void save(const WorkspaceSnapshot& snapshot, const std::filesystem::path& path)
     Files::writeAtomically(path, bytes, Files::privateFileMode);
 }
 
-WorkspaceSnapshot load(const std::filesystem::path& path)
-{
-    // The file's bytes are released once parsed, before the records are built.
-    const Json::Value value = Json::parse(BoundedFile::read(path, maximumBytes, sizeMessage));
-    return decodeValue(value);
-}
+void save(const WorkspaceSnapshot& snapshot, const std::filesystem::path& path) { write(encode(snapshot), path); }
+
+WorkspaceSnapshot load(const std::filesystem::path& path) { return decode(BoundedFile::read(path, maximumBytes, sizeMessage)); }
 
 } // namespace kx57::WorkspaceStore

@@ -41,8 +41,12 @@ std::string fileEncoding(const WorkspaceSnapshot& snapshot);
 // Reads and validates a file's bytes.
 WorkspaceSnapshot decode(std::string_view bytes);
 
-// Validates, encodes, creates the folder when missing and replaces the file
+// Validates and gives the file's bytes; throws the size message past the limit.
+std::string encode(const WorkspaceSnapshot& snapshot);
+// Creates the folder when missing and replaces the file with `bytes`
 // atomically; a failure leaves any previous file untouched.
+void write(std::string_view bytes, const std::filesystem::path& path);
+// Both.
 void save(const WorkspaceSnapshot& snapshot, const std::filesystem::path& path);
 WorkspaceSnapshot load(const std::filesystem::path& path);
 

@@ -23,6 +23,52 @@ TEST(Base64, RoundTripAndStrictness)
         EXPECT_FALSE(Base64::decode(bad)) << bad;
 }
 
+// Long texts are decoded sixteen characters at a time: every byte value at
+// every place of texts of several lengths, padded or not, must give what a
+// plain reading of the rules gives.
+TEST(Base64, BlockDecodingAgreesWithThePlainRules)
+{
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const auto plain = [&](const std::string& text) -> std::optional<Bytes> {
+        if (text.size() % 4 != 0)
+            return std::nullopt;
+        std::size_t pad = 0;
+        if (!text.empty() && text.back() == '=')
+            pad = text[text.size() - 2] == '=' ? 2 : 1;
+        Bytes out;
+        std::uint32_t bits = 0;
+        for (std::size_t i = 0; i < text.size() - pad; ++i) {
+            const auto d = alphabet.find(text[i]);
+            if (d == std::string::npos)
+                return std::nullopt;
+            bits = bits << 6 | static_cast<std::uint32_t>(d);
+            if (i % 4 == 3)
+                for (int k = 2; k >= 0; --k)
+                    out.push_back(static_cast<std::uint8_t>(bits >> (8 * k)));
+        }
+        if (pad == 1)
+            for (int k = 1; k >= 0; --k)
+                out.push_back(static_cast<std::uint8_t>(bits >> (8 * k + 2)));
+        if (pad == 2)
+            out.push_back(static_cast<std::uint8_t>(bits >> 4));
+        return out;
+    };
+    Bytes raw(60);
+    for (std::size_t i = 0; i < raw.size(); ++i)
+        raw[i] = static_cast<std::uint8_t>(i * 37 + 11);
+    for (const std::size_t length : {34, 35, 36, 45, 48, 58, 60}) {
+        const std::string good = Base64::encode(Bytes(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(length)));
+        ASSERT_EQ(Base64::decode(good), plain(good));
+        for (std::size_t at = 0; at < good.size(); ++at) {
+            for (int c = 0; c < 256; ++c) {
+                std::string text = good;
+                text[at] = static_cast<char>(c);
+                ASSERT_EQ(Base64::decode(text), plain(text)) << length << " " << at << " " << c;
+            }
+        }
+    }
+}
+
 TEST(NumberText, LocaleFreeGeneralAndParse)
 {
     EXPECT_EQ(NumberText::general(1e10, 10), "1e+10");

@@ -1,6 +1,8 @@
 // What the strict reader accepts and refuses, byte for byte, on inputs where
 // JSON readers commonly differ, and on documents with very many values.
 #include "base/Json.h"
+#include "base/JsonText.h"
+#include "base/NumberText.h"
 
 #include <gtest/gtest.h>
 
@@ -53,12 +55,13 @@ std::string nested(int depth, std::string_view inner = "")
     return std::string(depth, '[') + std::string(inner) + std::string(depth, ']');
 }
 
-} // namespace
 
-TEST(JsonReading, EdgeCasesKeepTheirOutcome)
+// Inputs where JSON readers commonly differ, with the outcome of parse():
+// the value with every number's storage, or the refusal.
+std::vector<std::pair<std::string, std::string>> edgeCases()
 {
     using namespace std::string_literals;
-    const std::vector<std::pair<std::string, std::string>> table = {
+    return {
         // Accepted, with the storage of every number.
         {R"({"b":[1,-2,3.5,"x",true,false,null],"a":{}})", R"({"a":{},"b":[1u,-2i,3.5f,"x",true,false,null]})"},
         {R"({"a":1,"a":{"b":2}})", R"({"a":{"b":2u}})"},
@@ -119,8 +122,93 @@ TEST(JsonReading, EdgeCasesKeepTheirOutcome)
         {"[" + nested(Json::maximumDepth) + ",1e400]", tooDeep},
         {std::string(Json::maximumDepth, '[') + "{\"a\":1}", tooDeep},
     };
-    for (const auto& [input, expected] : table)
+}
+
+// What the record readers see of a value, through either reading.
+template <class V, class Each>
+std::string seen(const V& value, Each each)
+{
+    const Json::Path path;
+    try {
+        return "\"" + Json::readString(value, path) + "\"";
+    } catch (const Json::DecodeError&) {
+    }
+    try {
+        std::string text = NumberText::general(Json::readDouble(value, path), 17);
+        try {
+            text += " " + std::to_string(Json::readInt64(value, path));
+        } catch (const Json::DecodeError& error) {
+            text += " (" + std::string(error.what()) + ")";
+        }
+        return text;
+    } catch (const Json::DecodeError&) {
+    }
+    try {
+        return Json::readBool(value, path) ? "true" : "false";
+    } catch (const Json::DecodeError& error) {
+        if (std::string_view(error.what()).ends_with("found null"))
+            return "null";
+    }
+    return each(value);
+}
+
+std::string seenTree(const Json::Value& value)
+{
+    return seen(value, [](const Json::Value& v) {
+        std::string text = v.is_array() ? "[" : "{";
+        for (const auto& [key, element] : v.items())
+            text += (v.is_array() ? "" : key + ":") + seenTree(element) + ",";
+        return text;
+    });
+}
+
+std::string seenInPlace(Json::Node node)
+{
+    return seen(node, [](Json::Node n) {
+        std::string text;
+        if (n.kind() == Json::Node::Kind::array) {
+            text = "[";
+            Json::Elements elements(n, {});
+            for (Json::Node element; elements.next(element);)
+                text += seenInPlace(element) + ",";
+        } else {
+            text = "{";
+            Json::forEachMember(n, {}, [&](const std::string& key, Json::Node element) { text += key + ":" + seenInPlace(element) + ","; });
+        }
+        return text;
+    });
+}
+
+} // namespace
+
+TEST(JsonReading, EdgeCasesKeepTheirOutcome)
+{
+    for (const auto& [input, expected] : edgeCases())
         EXPECT_EQ(outcome(input), expected) << input;
+}
+
+// The in-place reading takes what the tree takes, with the same values (a
+// repeated key keeps its last one), and refuses the rest with parse()'s text.
+TEST(JsonReading, InPlaceReadingAgreesWithTheTree)
+{
+    auto table = edgeCases();
+    for (const char* more : {R"({"b":1,"a":2,"b":"x","\u0061":3})", R"(["\\\"",{"k\"":"\\"},"a\/b\n\u20AC\uD83D\uDE00"])", "[9223372036854775807,9223372036854775808,-0,1.5,1e2,123456789012345678,1234567890123456789]"})
+        table.emplace_back(more, "");
+    for (const auto& [input, _] : table) {
+        std::string tree, inPlace;
+        try {
+            tree = seenTree(Json::parse(input));
+        } catch (const Json::DecodeError& error) {
+            tree = error.what();
+        }
+        try {
+            const Json::Document document(input);
+            inPlace = seenInPlace(document.root());
+        } catch (const Json::DecodeError& error) {
+            inPlace = error.what();
+        }
+        EXPECT_EQ(inPlace, tree) << input;
+    }
 }
 
 // Documents of the shapes that once took quadratic time: very many members of

@@ -144,6 +144,59 @@ TEST_F(PythonSessionTest, ResultsAlwaysFitANotebookCell)
     EXPECT_LE(large.plots[0].size(), 2'000'000u);
 }
 
+// A __repr__ that blocks in C code runs to its end whatever the timer says:
+// only the first listing after the value appears may pay for it.
+TEST_F(PythonSessionTest, AReprThatRanOverItsTimeIsNotAskedAgain)
+{
+    PythonSession session(python);
+    const PythonResult first = result(runAndWait(session,
+                                                 "import hashlib\n"
+                                                 "calls = []\n"
+                                                 "def blocking(self):\n"
+                                                 "    calls.append(type(self).__name__)\n"
+                                                 "    hashlib.pbkdf2_hmac('sha256', b'k', b's', 1_000_000)\n"
+                                                 "    return 'never shown'\n"
+                                                 "class Blocking:\n"
+                                                 "    __repr__ = blocking\n"
+                                                 "class Slotted:\n"
+                                                 "    __slots__ = ()\n"
+                                                 "    __repr__ = blocking\n"
+                                                 "held, slotted = Blocking(), Slotted()\n",
+                                                 {}, 30));
+    const auto shown = [](const PythonResult& listed, const std::string& name) {
+        for (const PythonVariable& row : listed.variables)
+            if (row.name == name)
+                return row.value;
+        return std::string("(absent)");
+    };
+    for (const char* name : {"held", "slotted"}) {
+        SCOPED_TRACE(name);
+        const std::string type = name == std::string("held") ? "Blocking" : "Slotted";
+        EXPECT_EQ(shown(first, name).rfind("<" + type + " instance at 0x", 0), 0u) << shown(first, name);
+    }
+    struct Step {
+        const char* code;
+        const char* calls; // the reprs called before this cell
+    };
+    const Step steps[] = {
+        {"print(sorted(calls))", "['Blocking', 'Slotted']\n"},
+        {"print(sorted(calls))", "['Blocking', 'Slotted']\n"},
+        // A new value is a new identity: it is tried once.
+        {"held = Blocking()\nprint(sorted(calls))", "['Blocking', 'Slotted']\n"},
+        {"print(sorted(calls))", "['Blocking', 'Blocking', 'Slotted']\n"},
+        // A value gone from the namespace is let go, a later one tried afresh.
+        {"del slotted\nprint(sorted(calls))", "['Blocking', 'Blocking', 'Slotted']\n"},
+        {"slotted = Slotted()\nprint(sorted(calls))", "['Blocking', 'Blocking', 'Slotted']\n"},
+        {"print(sorted(calls))", "['Blocking', 'Blocking', 'Slotted', 'Slotted']\n"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.code);
+        const PythonResult listed = result(runAndWait(session, step.code, {}, 30));
+        EXPECT_EQ(listed.output, step.calls);
+        EXPECT_EQ(shown(listed, "held").rfind("<Blocking instance at 0x", 0), 0u);
+    }
+}
+
 TEST_F(PythonSessionTest, VariableListIsShortWhateverTheValuesHold)
 {
     PythonSession session(python);

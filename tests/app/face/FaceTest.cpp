@@ -120,6 +120,10 @@ TEST(Face, HelpTextsBadgesAndHint)
                           Case{"Y=", "Ctrl+Y"}})
         EXPECT_EQ(CalculatorKeyButton::badgeText(Keys::key(c.title)), QString::fromUtf8(c.badge)) << c.title;
 
+    // The hint's key cap names the modifier the badges name.
+    EXPECT_EQ(CalculatorView::hintKeyText(), QStringLiteral("Ctrl"));
+    EXPECT_EQ(CalculatorKeyButton::modifierPrefix(), CalculatorView::hintKeyText() + QStringLiteral("+"));
+
     auto model = makeModel();
     CalculatorView face(*model);
     EXPECT_EQ(face.hintText(), QStringLiteral("HOLD TO REVEAL SHORTCUTS"));

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -258,6 +259,19 @@ TEST_F(RouterTest, OpenDialogsAndMenusKeepTheirKeys)
     EXPECT_FALSE(KeyboardRouter::dialogOrMenuOpen());
     EXPECT_TRUE(router.handle(typed("7")));
     EXPECT_EQ(model->expression(), "7");
+
+    // A menu bar walked with the keyboard has the focus and its keys.
+    auto* bar = new QMenuBar(&window);
+    bar->addMenu(QStringLiteral("File"));
+    bar->show();
+    bar->setFocus(Qt::MenuBarFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), bar);
+    EXPECT_TRUE(KeyboardRouter::dialogOrMenuOpen());
+    EXPECT_FALSE(router.handle(physical(Key::escape)));
+    EXPECT_FALSE(router.handle(typed("8")));
+    EXPECT_EQ(model->expression(), "7");
+    bar->clearFocus();
+    EXPECT_FALSE(KeyboardRouter::dialogOrMenuOpen());
 }
 
 TEST_F(RouterTest, TheApplicationWatchDeliversOnceAndSwallows)

@@ -94,6 +94,26 @@ TEST_F(LCDTest, HomePageGreetingHistoryErrorAndEntry)
     ASSERT_NE(shortEntry, fitting.end());
     EXPECT_EQ(shortEntry->lines.join(QString()), QString(30, u'7'));
 
+    // The cursor stands right after the last character, on the line where the
+    // text ends, as it does after a text of one line.
+    const auto caretAfterEntry = [&](const std::string& expression) {
+        model->setExpression(expression);
+        const auto shown = lcd.pageItems();
+        const LCDText& caret = shown.back();
+        const LCDText& typed = shown[shown.size() - 2];
+        EXPECT_EQ(caret.text, QStringLiteral("▌"));
+        const double line = LCDText::lineHeight(typed.font);
+        const double end = typed.rect.left() + QFontMetricsF(typed.font).horizontalAdvance(typed.lines.back());
+        EXPECT_DOUBLE_EQ(caret.rect.left(), end + 2) << expression;
+        EXPECT_DOUBLE_EQ(caret.rect.top(), typed.rect.top() + (typed.lines.size() - 1) * line) << expression;
+        EXPECT_LE(caret.rect.right(), lcd.pageRect().right() + 1) << expression;
+        return typed.lines.size();
+    };
+    EXPECT_EQ(caretAfterEntry("1+2"), 1);
+    EXPECT_EQ(caretAfterEntry("1234567890+1234567890+1234567890+999"), 2);
+    EXPECT_EQ(caretAfterEntry(longEntry), 2);
+    EXPECT_EQ(caretAfterEntry(""), 1);
+
     // The cursor follows the blank after nRoot; a blank at a line break is not shown.
     model->setExpression("8 nRoot ");
     const auto root = lcd.pageItems();

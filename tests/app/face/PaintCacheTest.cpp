@@ -156,6 +156,9 @@ TEST(PaintCache, BadgesFitTheirKeysAndKeySymbolsAreDrawnLarger)
         const CalculatorView::BadgeLayout badge = CalculatorView::badgeLayout(key);
         EXPECT_LE(badge.size.width(), CalculatorKeyButton::columnWidth) << key.title;
         EXPECT_EQ(badge.prefix + badge.shortcut, CalculatorKeyButton::badgeText(key)) << key.title;
+        // All at the common size, CLEAR's "Ctrl+esc" too.
+        EXPECT_EQ(badge.prefixFont.pixelSize(), CalculatorView::badgeFontSize) << key.title;
+        EXPECT_GE(badge.shortcutFont.pixelSize(), CalculatorView::badgeFontSize) << key.title;
     }
     struct Case {
         const char* title;

@@ -129,11 +129,11 @@ TEST_F(Runner, TheMachineStateFlowsIntoTheCalculator)
 
 TEST_F(Runner, ARunTimeErrorStopsAndSaves)
 {
-    run("DIV", "Disp 1\n1/0\xE2\x86\x92" "A");
+    run("DIV", "Disp 1\n5\xE2\x86\x92" "B\n1/0\xE2\x86\x92" "A");
     auto saved = model.savedAt();
     step();
     EXPECT_EQ(kind(), TIBasicStatus::Kind::stopped);
-    EXPECT_EQ(model.basicError(), "DIV, line 2: ERR:DIVIDE BY 0");
+    EXPECT_EQ(model.basicError(), "DIV, line 3: ERR:DIVIDE BY 0");
     EXPECT_EQ(model.basicStatusLabel(), "Program error");
     EXPECT_NE(model.savedAt(), saved);
 }
@@ -155,7 +155,7 @@ TEST_F(Runner, StopWhenIdleOnlyRenewsTheRunIdentity)
 
 TEST_F(Runner, OnBreaksAnEndlessLoopBetweenSlices)
 {
-    run("SPIN", "While 1\nEnd");
+    run("SPIN", "While 1\n1\xE2\x86\x92" "K\nEnd");
     step(3);
     ASSERT_EQ(kind(), TIBasicStatus::Kind::running);
     ASSERT_TRUE(slices->slice);
@@ -344,10 +344,11 @@ TEST_F(Runner, ARejectedMenuAnswerIsCorrectedByKeys)
     model.arrow(Direction::up);
     EXPECT_EQ(model.basicInput(), "1");
     model.press(Keys::key("ENTER"));
-    EXPECT_NE(model.savedAt(), saved);
+    EXPECT_EQ(model.savedAt(), saved) << "the answer alone changes nothing that is saved";
     EXPECT_EQ(model.basicInput(), "");
     step();
     EXPECT_EQ(model.variables().at("R"), 1.0);
+    EXPECT_NE(model.savedAt(), saved);
 }
 
 TEST_F(Runner, MenuArrowsStayWithinTheChoices)

@@ -86,6 +86,58 @@ TEST_F(Saving, AFolderThatCannotBeMadeFailsTheSave)
     EXPECT_EQ(model.savedAt(), std::nullopt);
 }
 
+// What another writer put in the file after this model loaded it stays there
+// for as long as this model has changed nothing.
+TEST_F(Saving, AnUnchangedWorkspaceWritesNothing)
+{
+    model.setExpression("11");
+    model.save();
+    AppModel reader{true, folder.path()};
+    ASSERT_EQ(reader.expression(), "11");
+    model.setExpression("22");
+    model.save();
+    const std::string theirs = readFile(folder.workspace());
+
+    reader.save();
+    EXPECT_EQ(readFile(folder.workspace()), theirs);
+    EXPECT_EQ(reader.savedAt(), std::nullopt);
+
+    // A change of its own is written as usual, and the same content only once.
+    reader.setExpression("33");
+    reader.save();
+    EXPECT_EQ(WorkspaceStore::load(folder.workspace()).expression, "33");
+    auto saved = reader.savedAt();
+    ASSERT_TRUE(saved.has_value());
+    reader.save();
+    EXPECT_EQ(reader.savedAt(), saved);
+}
+
+TEST_F(Saving, AReadOnlyFileIsNeverReplaced)
+{
+    model.setExpression("1");
+    model.save();
+    const std::string before = readFile(folder.workspace());
+    const auto workspace = folder.workspace().string();
+    ASSERT_EQ(::chmod(workspace.c_str(), 0444), 0);
+
+    model.setExpression("2");
+    model.save();
+    EXPECT_EQ(model.notice(), "Could not save workspace: \"workspace.json\" is read-only. Make the file writable "
+                              "so that KX57 can save your changes.");
+    EXPECT_EQ(readFile(folder.workspace()), before);
+    struct stat info {};
+    ASSERT_EQ(::stat(workspace.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0444u);
+    EXPECT_EQ(model.expression(), "2") << "the state stays in memory";
+
+    // Once the user makes it writable the next save goes through.
+    ASSERT_EQ(::chmod(workspace.c_str(), 0600), 0);
+    model.dismissNotice();
+    model.save();
+    EXPECT_EQ(model.notice(), std::nullopt);
+    EXPECT_EQ(WorkspaceStore::load(folder.workspace()).expression, "2");
+}
+
 TEST_F(Saving, ExportThenImportANotebook)
 {
     auto file = folder.path() / "cells.kx57.json";

@@ -5,6 +5,10 @@
 #include "app/model/AppModel.h"
 #include "app/shell/ApplicationDelegate.h"
 #include "app/shell/AsyncWait.h"
+#include "app/studio/BasicStudioView.h"
+#include "app/studio/CodeEditor.h"
+#include "app/studio/NotebookCellView.h"
+#include "app/studio/PythonTextView.h"
 #include "app/studio/WorkspaceView.h"
 #include "app/studio/WrappedTextView.h"
 
@@ -17,6 +21,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QMessageBox>
 #include <QTest>
 #include <QTextEdit>
@@ -26,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace kx57 {
@@ -187,12 +193,13 @@ TEST_F(Delegate, AutosaveComparesTheSavedFieldsOnly)
     EXPECT_TRUE(written());
 
     // A save the model makes by itself does not count: the step still hands
-    // over the content it has not seen.
+    // over the content it has not seen, and the model, which wrote that
+    // content already, writes nothing.
     model.setExpression("1+1");
     model.evaluate();
     EXPECT_TRUE(written());
     delegate->saveIfChanged();
-    EXPECT_TRUE(written());
+    EXPECT_FALSE(written());
 }
 
 TEST_F(Delegate, WindowFollowsTheStudio)
@@ -454,6 +461,102 @@ TEST_F(Delegate, EditItemsAreOfferedForWhatTheFocusedWidgetCanDo)
     EXPECT_EQ(QApplication::focusWidget(), output);
     EXPECT_TRUE(menuItem(window, "Edit", "Copy")->isEnabled());
     edit->hide();
+}
+
+TEST_F(Delegate, AMenuClosedByEscapeLeavesTheKeyboardWithTheFieldBeingEdited)
+{
+    auto delegate = launch();
+    AppModel& model = *delegate->model();
+    QMainWindow& window = *delegate->window();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QMenuBar* bar = window.menuBar();
+    const auto title = [&](const QString& text) -> QAction* {
+        for (QAction* top : bar->actions())
+            if (top->text() == text)
+                return top;
+        return nullptr;
+    };
+
+    // The offscreen platform leaves the closed menu active, where a window
+    // manager gives the keyboard back to the window.
+    const auto backToTheWindow = [&] {
+        QTest::qWait(10);
+        QApplication::setActiveWindow(&window);
+        EXPECT_EQ(QApplication::activeWindow(), &window);
+    };
+
+    struct Field {
+        const char* name;
+        StudioTab tab;
+        std::function<QWidget*()> find;
+    };
+    const Field fields[] = {
+        {"Python cell", StudioTab::notebook,
+         [&] { return static_cast<QWidget*>(window.findChild<NotebookCellView*>()->editor()->textView()); }},
+        {"TI-BASIC editor", StudioTab::basic,
+         [&] { return static_cast<QWidget*>(window.findChild<BasicStudioView*>()->editor()->textView()); }},
+        {"X min", StudioTab::graph, [&] { return static_cast<QWidget*>(window.findChild<QLineEdit*>("xMin")); }},
+    };
+    if (model.programs().empty())
+        model.createProgram("EDITED", "Disp 1");
+    for (const Field& case_ : fields)
+        for (const char* menu : {"File", "Edit"}) {
+            SCOPED_TRACE(std::string(case_.name) + ", " + menu);
+            model.setStudioTab(case_.tab);
+            settle(*delegate);
+            QWidget* field = case_.find();
+            ASSERT_NE(field, nullptr);
+            ASSERT_TRUE(field->isVisible());
+            QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(field->width() - 4, 8));
+            ASSERT_TRUE(AsyncWait::until([&] { return QApplication::focusWidget() == field; }, 1s, 10ms));
+
+            // Opened by a click on its title, closed by Escape, as a user does.
+            QAction* top = title(QString::fromUtf8(menu));
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
+            ASSERT_TRUE(AsyncWait::until([&] { return top->menu()->isVisible(); }, 1s, 10ms));
+            QTest::keyClick(top->menu()->windowHandle(), Qt::Key_Escape);
+            ASSERT_TRUE(AsyncWait::until([&] { return !top->menu()->isVisible(); }, 1s, 10ms));
+            backToTheWindow();
+            EXPECT_EQ(QApplication::focusWidget(), field);
+
+            // What is typed next lands in the field, not on the calculator.
+            const std::string entry = model.expression();
+            QTest::keyClick(window.windowHandle(), Qt::Key_7, Qt::NoModifier);
+            QTest::keyClick(window.windowHandle(), Qt::Key_Escape, Qt::NoModifier);
+            EXPECT_EQ(model.expression(), entry);
+            EXPECT_TRUE(model.history().empty());
+            QString typed;
+            if (auto* line = qobject_cast<QLineEdit*>(field))
+                typed = line->text();
+            else if (auto* plain = qobject_cast<QPlainTextEdit*>(field))
+                typed = plain->toPlainText();
+            EXPECT_TRUE(typed.contains(QLatin1Char('7'))) << typed.toStdString();
+
+            // The Edit menu offers what that field can do.
+            QAction* edit = title(QStringLiteral("Edit"));
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(edit).center());
+            ASSERT_TRUE(AsyncWait::until([&] { return edit->menu()->isVisible(); }, 1s, 10ms));
+            EXPECT_TRUE(menuItem(window, "Edit", "Select All")->isEnabled());
+            QTest::keyClick(edit->menu()->windowHandle(), Qt::Key_Escape);
+            ASSERT_TRUE(AsyncWait::until([&] { return !edit->menu()->isVisible(); }, 1s, 10ms));
+            backToTheWindow();
+            EXPECT_EQ(QApplication::focusWidget(), field);
+        }
+
+    // With no field focused the keys went to the calculator, and they still do.
+    if (QWidget* focus = QApplication::focusWidget())
+        focus->clearFocus();
+    model.setExpression("");
+    QAction* file = title(QStringLiteral("File"));
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file).center());
+    ASSERT_TRUE(AsyncWait::until([&] { return file->menu()->isVisible(); }, 1s, 10ms));
+    QTest::keyClick(file->menu()->windowHandle(), Qt::Key_Escape);
+    ASSERT_TRUE(AsyncWait::until([&] { return !file->menu()->isVisible(); }, 1s, 10ms));
+    backToTheWindow();
+    EXPECT_FALSE(bar->hasFocus());
+    QTest::keyClick(window.windowHandle(), Qt::Key_7, Qt::NoModifier);
+    EXPECT_EQ(model.expression(), "7");
 }
 
 TEST_F(Delegate, StartUpNoticeTakesTheKeyboardAndReturnClosesIt)

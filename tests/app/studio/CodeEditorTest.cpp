@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
 #include <QTextBlock>
 #include <QTextLayout>
 
@@ -103,6 +105,41 @@ TEST(CodeEditorView, ColoursTheDocumentAndRecoloursOnLanguageChange)
     editor.setLanguage(CodeLanguage::tiBasic);
     EXPECT_EQ(documentColourAt(editor, 0), keyword); // If, any case
     EXPECT_EQ(documentColourAt(editor, 10), builtin);
+}
+
+TEST(CodeEditorView, ALongTextTakesItsColoursWhereverItIsScrolledTo)
+{
+    // Every line shown is coloured, wherever the editor is scrolled to.
+    std::string text;
+    for (int i = 0; i < 5000; ++i)
+        text += "if x == " + std::to_string(i) + ":  # line\n";
+    text += "y = 7";
+    CodeEditor editor(CodeLanguage::python);
+    editor.resize(500, 300);
+    editor.setText(text);
+    editor.show();
+    QApplication::processEvents();
+    PythonTextView* view = editor.textView();
+    const QTextDocument* document = view->document();
+    QScrollBar* bar = view->verticalScrollBar();
+    for (int value : {bar->maximum() / 2, bar->maximum(), 0}) {
+        bar->setValue(value);
+        QApplication::processEvents();
+        const std::vector<PythonTextView::BlockTop> shown = view->visibleBlockTops();
+        ASSERT_FALSE(shown.empty());
+        for (const PythonTextView::BlockTop& block : shown) {
+            const int start = document->findBlockByNumber(block.number).position();
+            if (block.number == 5000) {
+                EXPECT_EQ(documentColourAt(editor, start + 4), number);
+                continue;
+            }
+            EXPECT_EQ(documentColourAt(editor, start), keyword) << block.number;
+            EXPECT_EQ(documentColourAt(editor, start + 8), number) << block.number;
+            EXPECT_EQ(documentColourAt(editor, document->findBlockByNumber(block.number).length() + start - 3),
+                      comment)
+                << block.number;
+        }
+    }
 }
 
 TEST(CodeEditorView, BindingSeesUserEditsOnlyAndSameTextKeepsTheCaret)

@@ -34,6 +34,7 @@ namespace kx57 {
 namespace {
 
 using testing::numberedLines;
+using testing::pngBytes;
 using testing::waitFor;
 
 // The title as the button draws it: "&&" is one "&", a single "&" only marks
@@ -73,17 +74,6 @@ void answer(HeldRunner::State& state, CellRunOutcome outcome)
 {
     auto done = std::move(state.done);
     std::thread([&] { done(std::move(outcome)); }).join();
-}
-
-Bytes pngBytes(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return Bytes(data.begin(), data.end());
 }
 
 TEST(NotebookCellView, GutterAndEditorHeight)

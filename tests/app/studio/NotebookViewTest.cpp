@@ -8,15 +8,19 @@
 #include "app/studio/BasicStudioView.h"
 #include "app/studio/WorkspaceView.h"
 #include "app/studio/WrappedTextView.h"
+#include "app/style/Fonts.h"
 #include "tests/app/studio/NotebookTestSupport.h"
 #include "tests/app/studio/WheelEvents.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
+#include <QPlainTextEdit>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -27,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -35,6 +40,7 @@ namespace kx57 {
 namespace {
 
 using testing::numberedLines;
+using testing::pngBytes;
 using testing::waitFor;
 
 std::string exampleSource(const char* title)
@@ -305,6 +311,234 @@ TEST(NotebookView, LongOutputLinesWrapWithinTheCard)
     EXPECT_EQ(output->lineTop(1) - output->lineTop(0), QFontMetrics(output->font()).lineSpacing() + 3);
 }
 
+// Settles the pending layout, deletions and painting.
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+}
+
+// The height a card's own layout gives it at a width.
+int ownHeight(QWidget* card, int width)
+{
+    QLayout* layout = card->layout();
+    return layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+}
+
+TEST(NotebookView, CellsOutOfSightHoldThePlaceTheirCardsTake)
+{
+    // Each shape that changes a card's height, at three widths: the height
+    // reckoned without a card equals the card's own, built or not.
+    struct Case {
+        const char* what;
+        std::string source;
+        std::string output;
+        std::vector<Bytes> plots;
+        std::optional<double> duration;
+    };
+    const std::vector<Case> cases{
+        {"empty", "", "", {}, std::nullopt},
+        {"seven lines", numberedLines(7), "", {}, 0.25},
+        {"ends with a line break", numberedLines(9) + "\n", "", {}, std::nullopt},
+        {"many lines", numberedLines(80), "", {}, std::nullopt},
+        {"one long line", std::string(256'000, 'x'), "", {}, std::nullopt},
+        {"short output", "print(1)", "1\n", {}, 12.0},
+        {"wrapping output", "x", std::string(900, 'w') + " " + std::string(50, 'v') + "\n\nend", {}, std::nullopt},
+        {"tabs and other scripts", "x", "a\tb\tc\n\xCE\xB1\xCE\xB2 \xE6\xBC\xA2\xE5\xAD\x97 e\xCC\x81\n", {}, std::nullopt},
+        {"output and plots", "plot()", "done", {pngBytes(700, 300), pngBytes(300, 600)}, 0.5},
+        {"plots only", "plot()", "", {pngBytes(640, 480)}, std::nullopt},
+        {"bytes that are no image", "plot()", "", {Bytes{1, 2, 3}, pngBytes(200, 100)}, std::nullopt},
+    };
+    AppModel model(false);
+    std::vector<NotebookCell> cells;
+    for (const Case& c : cases) {
+        NotebookCell cell;
+        cell.id = Uuid::random();
+        cell.source = c.source;
+        cell.output = c.output;
+        cell.plots = c.plots;
+        cell.duration = c.duration;
+        cells.push_back(cell);
+    }
+    model.setCells(cells);
+    ASSERT_EQ(model.cells().size(), cases.size());
+    model.setSelectedCell(model.cells().front().id);
+    NotebookView view(model);
+    view.resize(700, 600);
+    view.show();
+    settle();
+    for (int width : {700, 1000, 640}) {
+        view.resize(width, 600);
+        settle();
+        // Measured before any card out of sight is built.
+        std::vector<QRect> reckoned;
+        for (std::size_t i = 0; i < cases.size(); ++i)
+            reckoned.push_back(view.cellGeometry(i));
+        const std::vector<NotebookCellView*> cards = view.cellViews();
+        settle();
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            SCOPED_TRACE(cases[i].what);
+            SCOPED_TRACE(width);
+            EXPECT_EQ(reckoned[i], view.cellGeometry(i));
+            EXPECT_EQ(cards[i]->geometry(), reckoned[i]);
+            EXPECT_EQ(ownHeight(cards[i], reckoned[i].width()), reckoned[i].height());
+            if (i + 1 < cases.size()) {
+                EXPECT_EQ(view.cellGeometry(i + 1).y(), reckoned[i].bottom() + 1 + 20);
+            }
+        }
+    }
+    // A card's height does not follow its run state.
+    const int before = view.cellGeometry(1).height();
+    model.setCellSource(model.cells()[1].id, numberedLines(7));
+    EXPECT_EQ(ownHeight(view.cellViews()[1], view.cellGeometry(1).width()), before);
+}
+
+TEST(NotebookView, BuildsCardsOnlyInAndNearSight)
+{
+    AppModel model(false);
+    std::vector<NotebookCell> cells;
+    // As many tiny cells as a notebook holds (more are refused by the model).
+    for (std::size_t i = 0; i < AppModel::maximumCells; ++i)
+        cells.push_back(NotebookCell{Uuid::random(), "x = " + std::to_string(i), {}, {}, std::nullopt});
+    model.setCells(cells);
+    ASSERT_EQ(model.cells().size(), AppModel::maximumCells);
+    model.setSelectedCell(model.cells().front().id);
+    NotebookView view(model);
+    view.resize(700, 600);
+    view.show();
+    settle();
+    EXPECT_GT(view.builtCellCount(), 0u);
+    EXPECT_LT(view.builtCellCount(), 20u);
+    EXPECT_NE(view.builtCellView(model.cells().front().id), nullptr);
+
+    // Down to the end and back, fast: the cards follow the view.
+    QScrollBar* bar = view.cellList()->verticalScrollBar();
+    for (int step = 0; step <= 20; ++step) {
+        bar->setValue(bar->maximum() * step / 20);
+        settle();
+        EXPECT_LT(view.builtCellCount(), 20u) << step;
+    }
+    EXPECT_EQ(view.builtCellView(model.cells().front().id), nullptr);
+    NotebookCellView* last = view.builtCellView(model.cells().back().id);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->number(), static_cast<int>(AppModel::maximumCells));
+    const QRect shown(last->mapTo(view.cellList()->viewport(), QPoint(0, 0)), last->size());
+    EXPECT_TRUE(view.cellList()->viewport()->rect().intersects(shown));
+    bar->setValue(0);
+    settle();
+    EXPECT_NE(view.builtCellView(model.cells().front().id), nullptr);
+    EXPECT_LT(view.builtCellCount(), 20u);
+}
+
+TEST(NotebookView, AnEditedCellKeepsTextCaretAndUndoWhenScrolledAwayAndBack)
+{
+    AppModel model(false);
+    std::vector<NotebookCell> cells;
+    for (int i = 0; i < 60; ++i)
+        cells.push_back(NotebookCell{Uuid::random(), numberedLines(8), {}, {}, std::nullopt});
+    model.setCells(cells);
+    const Uuid first = model.cells().front().id;
+    model.setSelectedCell(first);
+    NotebookView view(model);
+    view.resize(700, 600);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    settle();
+
+    for (bool keepFocus : {false, true}) {
+        SCOPED_TRACE(keepFocus);
+        NotebookCellView* card = view.builtCellView(first);
+        ASSERT_NE(card, nullptr);
+        PythonTextView* text = card->editor()->textView();
+        text->setFocus();
+        QTextCursor cursor = text->textCursor();
+        cursor.setPosition(2);
+        text->setTextCursor(cursor);
+        QTest::keyClicks(text, "typed");
+        const std::string edited = model.cells().front().source;
+        ASSERT_EQ(edited.substr(0, 7), "v1typed");
+        if (!keepFocus)
+            view.cellList()->setFocus();
+
+        QScrollBar* bar = view.cellList()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        settle();
+        bar->setValue(0);
+        settle();
+        card = view.builtCellView(first);
+        ASSERT_NE(card, nullptr);
+        text = card->editor()->textView();
+        EXPECT_EQ(card->editor()->text(), edited);
+        EXPECT_EQ(text->textCursor().position(), 7);
+        EXPECT_EQ(text->hasFocus(), keepFocus);
+        ASSERT_TRUE(text->document()->isUndoAvailable());
+        while (text->document()->isUndoAvailable())
+            text->undo();
+        EXPECT_EQ(model.cells().front().source, numberedLines(8));
+    }
+}
+
+TEST(NotebookView, SelectAllAndCopyReachACellScrolledAway)
+{
+    AppModel model(false);
+    std::vector<NotebookCell> cells;
+    for (int i = 0; i < 60; ++i)
+        cells.push_back(NotebookCell{Uuid::random(), numberedLines(8) + "\n# " + std::to_string(i), {}, {}, std::nullopt});
+    model.setCells(cells);
+    model.setSelectedCell(model.cells().front().id);
+    NotebookView view(model);
+    view.resize(700, 600);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    settle();
+    view.builtCellView(model.cells().front().id)->editor()->textView()->setFocus();
+    QScrollBar* bar = view.cellList()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    settle();
+    // The menu's Select All and Copy act on the widget with the focus.
+    auto* focused = qobject_cast<QPlainTextEdit*>(QApplication::focusWidget());
+    ASSERT_NE(focused, nullptr);
+    focused->selectAll();
+    focused->copy();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), model.cells().front().source);
+}
+
+TEST(NotebookView, ACellRunOutOfSightMovesTheCellsBelowIt)
+{
+    AppModel model(false);
+    std::vector<NotebookCell> cells;
+    for (int i = 0; i < 30; ++i)
+        cells.push_back(NotebookCell{Uuid::random(), "print(" + std::to_string(i) + ")", {}, {}, std::nullopt});
+    model.setCells(cells);
+    model.setSelectedCell(model.cells().front().id);
+    NotebookView view(model);
+    view.resize(700, 600);
+    view.show();
+    settle();
+    QScrollBar* bar = view.cellList()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    settle();
+    ASSERT_EQ(view.builtCellView(model.cells()[3].id), nullptr);
+    const int below = view.cellGeometry(29).y();
+    // Output arrives for a cell with no card.
+    std::vector<NotebookCell> ran = model.cells();
+    ran[3].output = "1\n2\n3\n";
+    model.setCells(ran);
+    settle();
+    EXPECT_GT(view.cellGeometry(29).y(), below);
+    NotebookCellView* last = view.builtCellView(model.cells()[29].id);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->geometry(), view.cellGeometry(29));
+    bar->setValue(view.cellGeometry(3).y());
+    settle();
+    NotebookCellView* card = view.builtCellView(model.cells()[3].id);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->outputText(), QStringLiteral("1\n2\n3\n"));
+    EXPECT_EQ(card->geometry(), view.cellGeometry(3));
+}
+
 TEST(NotebookView, InspectorCountAnswerAndCollapse)
 {
     AppModel model(false);
@@ -347,6 +581,91 @@ TEST(NotebookView, InspectorCountAnswerAndCollapse)
     EXPECT_EQ(model.kernelStatus(), "Kernel reset");
     EXPECT_EQ(view.objectCount(), QStringLiteral("0 objects"));
     EXPECT_EQ(view.answerReadout(), QStringLiteral("Ans = 42"));
+}
+
+TEST(NotebookView, InspectorBodyFitsItsRowsAtOnceAndKeepsTheirSpacing)
+{
+    AppModel model(false);
+    NotebookView view(model);
+    view.resize(760, 900);
+    model.setPythonVariables({{"a", "int", "1"}});
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QScrollArea* body = nullptr;
+    for (QScrollArea* area : view.findChildren<QScrollArea*>())
+        if (area != view.cellList())
+            body = area;
+    ASSERT_NE(body, nullptr);
+    QWidget* panel = view.inspectorHeader()->parentWidget();
+
+    const auto rows = [&] {
+        std::vector<QWidget*> found;
+        for (QWidget* row : body->widget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            found.push_back(row);
+        std::sort(found.begin(), found.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+        return found;
+    };
+    const auto variables = [](int count) {
+        std::vector<PythonVariable> list;
+        for (int i = 1; i <= count; ++i)
+            list.push_back({"a" + std::to_string(i), "int", std::to_string(i)});
+        return list;
+    };
+    const int line = QFontMetrics(Fonts::mono(11, QFont::DemiBold)).lineSpacing();
+
+    // Each step is checked on the next turn of the event loop, with no tab
+    // switch or resize in between.
+    for (int count : {1, 6, 2, 12, 1}) {
+        SCOPED_TRACE(count);
+        model.setPythonVariables(variables(count));
+        QApplication::processEvents();
+        const std::vector<QWidget*> shown = rows();
+        ASSERT_EQ(static_cast<int>(shown.size()), count);
+        // One line each, at the top, 8 pixels apart.
+        EXPECT_EQ(shown.front()->y(), 0);
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i]->height(), line) << i;
+            if (i > 0) {
+                EXPECT_EQ(shown[i]->y() - shown[i - 1]->y(), line + 8) << i;
+            }
+        }
+        // As tall as the rows and their 12-pixel bottom padding, at most 130.
+        const int natural = count * line + (count - 1) * 8 + 12;
+        EXPECT_EQ(body->height(), std::min(natural, 130));
+        EXPECT_EQ(body->verticalScrollBar()->isVisible(), natural > 130);
+        EXPECT_GE(view.height() - body->geometry().bottom() - 1, 0);
+        EXPECT_EQ(panel->geometry().bottom(), view.height() - 1);
+    }
+    // A value on two lines makes its row two lines tall, and the body with it.
+    model.setPythonVariables({{"text", "str", std::string(400, 'w')}});
+    QApplication::processEvents();
+    const int valueLine = QFontMetrics(Fonts::mono(11)).lineSpacing();
+    ASSERT_EQ(rows().size(), 1u);
+    EXPECT_EQ(rows().front()->height(), 2 * valueLine);
+    EXPECT_EQ(body->height(), 2 * valueLine + 12);
+    // Narrower, the names and types wrap and the body grows with them.
+    model.setPythonVariables({{"a_rather_long_variable_name", "dict_itemiterator", "1"}});
+    QApplication::processEvents();
+    const int wrapped = rows().front()->height();
+    EXPECT_GT(wrapped, line);
+    EXPECT_EQ(body->height(), wrapped + 12);
+    // Inside the word, and whole.
+    for (WrappedTextView* column : rows().front()->findChildren<WrappedTextView*>()) {
+        EXPECT_GT(column->lines(column->width()).size(), 1u) << column->text().toStdString();
+        EXPECT_GE(column->height(), column->heightForWidth(column->width())) << column->text().toStdString();
+    }
+
+    model.setPythonVariables(variables(6));
+    QApplication::processEvents();
+    EXPECT_EQ(body->height(), std::min(6 * line + 5 * 8 + 12, 130));
+
+    // Rows and header stand on the same background.
+    const QImage image = panel->grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    const auto at = [&](QPoint point) { return image.pixelColor((QPointF(point) * ratio).toPoint()); };
+    const QPoint inRows = body->geometry().topLeft() + QPoint(5, 2);
+    EXPECT_EQ(at(QPoint(5, 5)), at(inRows));
+    EXPECT_EQ(at(QPoint(panel->width() - 5, panel->height() - 4)), at(QPoint(5, 5)));
 }
 
 TEST(NotebookView, InspectorStartsExpandedWhenTheTabIsShownAgain)

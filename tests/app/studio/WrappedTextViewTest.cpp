@@ -1,6 +1,7 @@
 #include "app/studio/WrappedTextView.h"
 #include "app/style/Fonts.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetrics>
@@ -189,6 +190,70 @@ TEST(WrappedTextView, SelectsWithMouseAndKeysAndCopies)
     view.setText(QStringLiteral("other"));
     EXPECT_FALSE(view.hasSelectedText());
     EXPECT_FALSE(available.back()[0].toBool());
+}
+
+TEST(WrappedTextView, AssistiveTechnologyReadsTheTextTheSelectionAndTheCaret)
+{
+    WrappedTextView view;
+    view.setFont(Fonts::mono(12));
+    view.setLineSpacing(3);
+    view.resize(120, 200);
+    view.show();
+    const QString text = QStringLiteral("first line\nsecond and a longer line that wraps\nthird");
+    view.setText(text);
+
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::StaticText);
+    EXPECT_TRUE(face->state().readOnly);
+    EXPECT_TRUE(face->state().selectableText);
+    EXPECT_EQ(face->text(QAccessible::Name), text);
+    EXPECT_EQ(face->text(QAccessible::Value), text);
+    // A name given by the owner wins; the value stays the text.
+    view.setAccessibleName(QStringLiteral("Output"));
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("Output"));
+    view.setAccessibleName(QString());
+
+    QAccessibleTextInterface* reader = face->textInterface();
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->characterCount(), text.size());
+    EXPECT_EQ(reader->text(0, reader->characterCount()), text);
+    EXPECT_EQ(reader->text(11, 17), QStringLiteral("second"));
+    EXPECT_EQ(reader->text(-5, 1000), text); // out of range is clamped
+    int start = -1, end = -1;
+    const QString second = reader->textAtOffset(14, QAccessible::LineBoundary, &start, &end);
+    EXPECT_TRUE(second.startsWith(QStringLiteral("second"))) << second.toStdString();
+
+    // The selection and the caret, both ways.
+    EXPECT_EQ(reader->selectionCount(), 0);
+    view.setSelection(11, 17);
+    EXPECT_EQ(reader->selectionCount(), 1);
+    reader->selection(0, &start, &end);
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(11, 17));
+    EXPECT_EQ(reader->cursorPosition(), 17);
+    reader->setSelection(0, 0, 5);
+    EXPECT_EQ(view.selectedText(), QStringLiteral("first"));
+    reader->setCursorPosition(3);
+    EXPECT_FALSE(view.hasSelectedText());
+    EXPECT_EQ(view.caretPosition(), 3);
+    EXPECT_EQ(reader->cursorPosition(), 3);
+    reader->addSelection(6, 10);
+    EXPECT_EQ(view.selectedText(), QStringLiteral("line"));
+    reader->removeSelection(0);
+    EXPECT_FALSE(view.hasSelectedText());
+
+    // Each character's box, on the screen, leads back to that character, on
+    // wrapped lines too.
+    for (int offset : {0, 4, 11, 30, static_cast<int>(text.size()) - 1}) {
+        const QRect box = reader->characterRect(offset);
+        ASSERT_FALSE(box.isEmpty()) << offset;
+        EXPECT_EQ(box.height(), QFontMetrics(view.font()).lineSpacing()) << offset;
+        EXPECT_EQ(reader->offsetAtPoint(box.center() - QPoint(box.width() / 4, 0)), offset) << offset;
+    }
+    EXPECT_GT(reader->characterRect(30).top(), reader->characterRect(11).top());
+
+    view.setText(QStringLiteral("new"));
+    EXPECT_EQ(reader->text(0, reader->characterCount()), QStringLiteral("new"));
 }
 
 } // namespace

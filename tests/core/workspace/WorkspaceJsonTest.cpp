@@ -157,6 +157,43 @@ TEST(WorkspaceJson, EveryDecodeFailureSaysWhatAndWhere)
     }
 }
 
+// Files read where they lie: forms of the text that the writer never uses
+// read as the values they stand for, and a repeated key keeps its last value.
+TEST(WorkspaceJson, TextFormsTheWriterNeverUsesReadAsTheirValues)
+{
+    const auto readText = [](const std::string& text) {
+        const Json::Document document(text);
+        return sortedCompact(WorkspaceJson::read<WorkspaceSnapshot>(document.root()));
+    };
+    const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+        return text;
+    };
+    const std::string sample = sortedCompact(sampleSnapshot());
+    const std::string slashes = replaced(sample, "\"iVBORw==\"", "\"////\"");
+    const std::pair<std::string, std::string> same[] = {
+        {Json::dumpPretty(WorkspaceJson::toJson(sampleSnapshot())), sample},
+        {replaced(sample, "\"expression\":", "\"\\u0065xpression\":"), sample},
+        {replaced(sample, "iVBORw==", "iVBO\\u0052w=\\u003d"), sample},
+        {replaced(slashes, "////", "\\/\\/\\/\\/"), slashes},
+        {"{\"window\":5,\"cells\":{}," + sample.substr(1), sample},
+        {"{\"zz\":[\"" + std::string(5000, 'x') + "\\\"}]\",{\"a\":[]}]," + sample.substr(1), sample},
+        {replaced(sample, "\"variables\":{", "\"variables\":{\"A\":\"x\","), sample},
+    };
+    for (const auto& [text, expected] : same)
+        EXPECT_EQ(readText(text), expected) << text;
+
+    const std::pair<std::string, std::string> refused[] = {
+        {sample.substr(0, sample.size() - 1) + ",\"window\":5}", "window: expected an object, found a number"},
+        // The first failing variable in key order, as the tree would hold them.
+        {replaced(sample, "\"variables\":{", "\"variables\":{\"Z\":\"x\",\"B\":true,"), "variables.B: expected a number, found a boolean"},
+        {replaced(sample, "iVBORw==", "iVBOR\\nw=="), "cells[0].plots[0]: expected a Base64 string"},
+    };
+    for (const auto& [text, message] : refused)
+        EXPECT_EQ(failure([&] { readText(text); }), message) << text;
+}
+
 TEST(WorkspaceJson, NonFiniteNumbersAreNeverWritten)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
