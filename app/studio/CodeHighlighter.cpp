@@ -142,20 +142,37 @@ void CodeHighlighter::recolour()
 {
     scan_ = std::make_unique<Scan>(document() ? document()->toPlainText() : QString(), language_);
     coloured_.assign(document() ? static_cast<std::size_t>(document()->blockCount()) : 0, false);
+    windows_.clear();
     // Paragraphs far from sight keep what they show until they come near,
     // when they take the new colours before they are drawn.
-    showBlocks(shownFirst_, shownLast_);
+    showBlocks(shownFirst_, shownLast_, windowFrom_ + longParagraph, windowTo_ - longParagraph);
 }
 
-void CodeHighlighter::showBlocks(int first, int last)
+void CodeHighlighter::setShown(int first, int last, int firstPosition, int lastPosition)
 {
-    setShownBlocks(first, last);
+    shownFirst_ = first;
+    shownLast_ = last;
+    windowFrom_ = std::max(0, firstPosition - longParagraph);
+    windowTo_ = lastPosition + longParagraph;
+}
+
+void CodeHighlighter::showBlocks(int first, int last, int firstPosition, int lastPosition)
+{
+    setShown(first, last, firstPosition, lastPosition);
     if (!document())
         return;
     for (QTextBlock block = document()->findBlockByNumber(std::max(0, first - nearBlocks));
          block.isValid() && block.blockNumber() <= last + nearBlocks; block = block.next()) {
-        const auto number = static_cast<std::size_t>(block.blockNumber());
-        if (number >= coloured_.size() || !coloured_[number])
+        const int number = block.blockNumber();
+        bool stale = static_cast<std::size_t>(number) >= coloured_.size() || !coloured_[static_cast<std::size_t>(number)];
+        if (!stale && block.length() > longParagraph) {
+            // What is in sight of a long paragraph lies within its coloured part.
+            const int from = std::max(firstPosition, block.position());
+            const int to = std::min(lastPosition, block.position() + block.length());
+            const auto window = windows_.find(number);
+            stale = from < to && (window == windows_.end() || from < window->second.first || to > window->second.second);
+        }
+        if (stale)
             rehighlightBlock(block);
     }
 }
@@ -173,9 +190,21 @@ void CodeHighlighter::highlightBlock(const QString& text)
     const qsizetype length = text.size();
     // Between an edit and the next recolour the scanned text may be stale:
     // never read past it.
-    std::vector<QRgb> shown;
-    scan_->colour(std::min(start, scan_->size()), std::min(start + length, scan_->size()), shown);
-    shown.resize(static_cast<std::size_t>(length), plainCodeColour);
+    // A long paragraph: only the part around what is in sight.
+    qsizetype from = start;
+    qsizetype to = start + length;
+    if (length > longParagraph) {
+        from = std::clamp<qsizetype>(windowFrom_, start, to);
+        to = std::clamp<qsizetype>(windowTo_, from, to);
+        windows_[number] = {static_cast<int>(from), static_cast<int>(to)};
+    } else {
+        windows_.erase(number);
+    }
+    std::vector<QRgb> part;
+    scan_->colour(std::min(from, scan_->size()), std::min(to, scan_->size()), part);
+    part.resize(static_cast<std::size_t>(to - from), plainCodeColour);
+    std::vector<QRgb> shown(static_cast<std::size_t>(length), plainCodeColour);
+    std::copy(part.begin(), part.end(), shown.begin() + (from - start));
     qsizetype index = 0;
     while (index < length) {
         const QRgb colour = shown[static_cast<std::size_t>(index)];

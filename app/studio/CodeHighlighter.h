@@ -4,6 +4,7 @@
 
 #include <QSyntaxHighlighter>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -28,17 +29,18 @@ public:
     // near those shown; the others take theirs when they come into sight (a
     // long text is neither matched nor formatted all at once).
     void recolour();
-    // The paragraphs in sight, by number: those near them not yet coloured
-    // with the current colours take them now.
-    void showBlocks(int first, int last);
-    // Only notes which paragraphs are in sight (a new text starts at the top).
-    void setShownBlocks(int first, int last)
-    {
-        shownFirst_ = first;
-        shownLast_ = last;
-    }
+    // The paragraphs in sight, by number, and the text positions from the
+    // first unit in sight to the last: those near them not yet coloured with
+    // the current colours take them now.
+    void showBlocks(int first, int last, int firstPosition, int lastPosition);
+    // Only notes what is in sight (a new text starts at the top).
+    void setShown(int first, int last, int firstPosition, int lastPosition);
     // Paragraphs on either side of those in sight that are coloured with them.
     static constexpr int nearBlocks = 150;
+    // A paragraph longer than this many units is coloured only this far on
+    // either side of what is in sight of it: one line of 256,000 characters
+    // is not formatted, and then laid out, as some 50,000 coloured pieces.
+    static constexpr int longParagraph = 4096;
 
     // The colour of every UTF-16 unit of the text.
     static std::vector<QRgb> colours(const QString& text, CodeLanguage language);
@@ -57,6 +59,9 @@ private:
     std::vector<bool> coloured_; // by paragraph: holds the current colours
     int shownFirst_ = 0;
     int shownLast_ = 0;
+    int windowFrom_ = 0; // the text positions a long paragraph is coloured within
+    int windowTo_ = 2 * longParagraph;
+    std::map<int, std::pair<int, int>> windows_; // long paragraphs: the part coloured
 };
 
 } // namespace kx57

@@ -273,6 +273,17 @@ void runUi(int pairs, const fs::path& scratch)
         const auto [python, data] = tabAgainstData(*model, StudioTab::notebook, pairs);
         printRow("show Python tab, 2 cells of 250 KB", python, "ms");
         printRow("ratio to the Data tab, per pair", ratios(python, data), "");
+
+        // One cell of 256,000 bytes on one line.
+        NotebookCell line;
+        line.id = Uuid::random();
+        for (unsigned i = 0; line.source.size() < AppModel::maximumCellSourceBytes; ++i)
+            line.source += "x" + std::to_string(i) + " = " + std::to_string(i * 7) + "; ";
+        line.source.resize(AppModel::maximumCellSourceBytes);
+        model->setCells({line});
+        const auto [oneLine, data3] = tabAgainstData(*model, StudioTab::notebook, pairs);
+        printRow("show Python tab, one 256,000-byte line", oneLine, "ms");
+        printRow("ratio to the Data tab, per pair", ratios(oneLine, data3), "");
     }
 
     // Opening a notebook file of 300 cells, on the Python tab.

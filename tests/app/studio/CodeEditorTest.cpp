@@ -165,6 +165,33 @@ TEST(CodeEditorView, ColoursTakenAsFarAsNeededEqualTheWholeTextsColours)
     }
 }
 
+TEST(CodeEditorView, OneVeryLongLineIsColouredWhereverItIsScrolledTo)
+{
+    // One paragraph of 256,000 characters is coloured around what is in
+    // sight of it, wherever that is.
+    std::string text;
+    for (unsigned i = 0; text.size() < 256'000; ++i)
+        text += "x" + std::to_string(i) + " = " + std::to_string(i * 7) + "; ";
+    CodeEditor editor(CodeLanguage::python);
+    editor.resize(500, 300);
+    editor.setText(text);
+    editor.show();
+    QApplication::processEvents();
+    PythonTextView* view = editor.textView();
+    QScrollBar* bar = view->verticalScrollBar();
+    const QString shown = QString::fromStdString(text);
+    for (int value : {bar->maximum() / 2, bar->maximum(), bar->maximum() / 5, 0}) {
+        bar->setValue(value);
+        QApplication::processEvents();
+        for (QPoint at : {view->viewport()->rect().topLeft(), view->viewport()->rect().center()}) {
+            const int position = view->cursorForPosition(at).position();
+            const qsizetype equals = shown.indexOf(QStringLiteral("= "), position);
+            ASSERT_GE(equals, 0);
+            EXPECT_EQ(documentColourAt(editor, static_cast<int>(equals) + 2), number) << value << " " << position;
+        }
+    }
+}
+
 TEST(CodeEditorView, BindingSeesUserEditsOnlyAndSameTextKeepsTheCaret)
 {
     CodeEditor editor;
