@@ -142,6 +142,29 @@ TEST(CodeEditorView, ALongTextTakesItsColoursWhereverItIsScrolledTo)
     }
 }
 
+TEST(CodeEditorView, ColoursTakenAsFarAsNeededEqualTheWholeTextsColours)
+{
+    // Strings over several lines, quotes inside comments and comment signs
+    // inside strings, an unclosed string at the end: each paragraph's colours,
+    // sought only as far as it, are those of the whole text.
+    const std::vector<std::pair<QString, CodeLanguage>> texts{
+        {QStringLiteral("s = '''a\n# not a comment\nb'''\nx = 1  # it's\nif y:\n    t = \"#\"\nu = 'open\nv = 2"),
+         CodeLanguage::python},
+        {QStringLiteral("Disp \"A\nIf X=1:Then\nOutput(1,1,\"B\")\nEnd\nDisp \"C\n"), CodeLanguage::tiBasic},
+    };
+    for (const auto& [text, language] : texts) {
+        CodeEditor editor(language);
+        editor.setText(text.toStdString());
+        const std::vector<QRgb> whole = CodeHighlighter::colours(text, language);
+        for (int i = 0; i < text.size(); ++i) {
+            if (text[i] != u'\n') {
+                EXPECT_EQ(documentColourAt(editor, i), whole[static_cast<std::size_t>(i)])
+                    << text.toStdString() << " at " << i;
+            }
+        }
+    }
+}
+
 TEST(CodeEditorView, BindingSeesUserEditsOnlyAndSameTextKeepsTheCaret)
 {
     CodeEditor editor;
