@@ -107,6 +107,16 @@ TEST(CodeEditorView, ColoursTheDocumentAndRecoloursOnLanguageChange)
     EXPECT_EQ(documentColourAt(editor, 10), builtin);
 }
 
+// Shows the editor 500 by 300 with the text, painted once.
+PythonTextView* showInSmallWindow(CodeEditor& editor, const std::string& text)
+{
+    editor.resize(500, 300);
+    editor.setText(text);
+    editor.show();
+    QApplication::processEvents();
+    return editor.textView();
+}
+
 TEST(CodeEditorView, ALongTextTakesItsColoursWhereverItIsScrolledTo)
 {
     // Every line shown is coloured, wherever the editor is scrolled to.
@@ -115,11 +125,7 @@ TEST(CodeEditorView, ALongTextTakesItsColoursWhereverItIsScrolledTo)
         text += "if x == " + std::to_string(i) + ":  # line\n";
     text += "y = 7";
     CodeEditor editor(CodeLanguage::python);
-    editor.resize(500, 300);
-    editor.setText(text);
-    editor.show();
-    QApplication::processEvents();
-    PythonTextView* view = editor.textView();
+    PythonTextView* view = showInSmallWindow(editor, text);
     const QTextDocument* document = view->document();
     QScrollBar* bar = view->verticalScrollBar();
     for (int value : {bar->maximum() / 2, bar->maximum(), 0}) {
@@ -173,11 +179,7 @@ TEST(CodeEditorView, OneVeryLongLineIsColouredWhereverItIsScrolledTo)
     for (unsigned i = 0; text.size() < 256'000; ++i)
         text += "x" + std::to_string(i) + " = " + std::to_string(i * 7) + "; ";
     CodeEditor editor(CodeLanguage::python);
-    editor.resize(500, 300);
-    editor.setText(text);
-    editor.show();
-    QApplication::processEvents();
-    PythonTextView* view = editor.textView();
+    PythonTextView* view = showInSmallWindow(editor, text);
     QScrollBar* bar = view->verticalScrollBar();
     const QString shown = QString::fromStdString(text);
     for (int value : {bar->maximum() / 2, bar->maximum(), bar->maximum() / 5, 0}) {
