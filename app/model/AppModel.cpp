@@ -46,15 +46,11 @@ AppModel::AppModel(bool persist, std::filesystem::path dataFolder, QObject* pare
     notebook_.setRunner(makeSessionCellRunner(*python_));
 
     std::optional<WorkspaceSnapshot> snap = persistence_.load(notice_);
-    const bool loaded = snap.has_value();
     if (snap)
         restore(std::move(*snap));
     notebook_.restoreCellResults();
     notebook_.selectFirst();
     library_.selectFirst();
-    // What was read is on disk already; a fresh or unreadable start has nothing there to keep.
-    if (loaded)
-        persistence_.markSaved(snapshot());
 }
 
 AppModel::~AppModel()

@@ -2,9 +2,11 @@
 
 #include "base/Files.h"
 #include "base/Uuid.h"
+#include "core/workspace/BoundedFile.h"
 #include "core/workspace/WorkspaceStore.h"
 
 #include <exception>
+#include <functional>
 #include <string_view>
 #include <system_error>
 
@@ -56,7 +58,11 @@ std::optional<WorkspaceSnapshot> Persistence::load(std::optional<std::string>& n
     if (!std::filesystem::exists(workspacePath_, ec))
         return std::nullopt;
     try {
-        return WorkspaceStore::load(workspacePath_);
+        const std::string bytes = BoundedFile::read(workspacePath_, WorkspaceStore::maximumBytes, WorkspaceStore::sizeMessage);
+        WorkspaceSnapshot snapshot = WorkspaceStore::decode(bytes);
+        // What was read is on disk already: an untouched window writes nothing.
+        lastWritten_ = stamp(bytes);
+        return snapshot;
     } catch (const std::exception&) {
         auto copy = workspacePath_.parent_path() / ("workspace-unreadable-" + Uuid::random().string() + ".json");
         std::error_code copyError;
@@ -73,26 +79,21 @@ std::optional<WorkspaceSnapshot> Persistence::load(std::optional<std::string>& n
     }
 }
 
-void Persistence::markSaved(const WorkspaceSnapshot& snapshot)
+Persistence::Stamp Persistence::stamp(std::string_view bytes)
 {
-    if (!enabled_ || blocked_)
-        return;
-    try {
-        lastWritten_ = WorkspaceStore::encode(snapshot);
-    } catch (const std::exception&) {
-        lastWritten_.reset();
-    }
+    return {bytes.size(), std::hash<std::string_view>{}(bytes)};
 }
 
 void Persistence::write(const WorkspaceSnapshot& snapshot)
 {
-    std::string bytes = WorkspaceStore::encode(snapshot);
+    const std::string bytes = WorkspaceStore::encode(snapshot);
     // An instance that changed nothing leaves the file to whoever changed it.
-    if (bytes == lastWritten_)
+    const Stamp written = stamp(bytes);
+    if (written == lastWritten_)
         return;
     refuseReadOnly(workspacePath_);
     WorkspaceStore::write(bytes, workspacePath_);
-    lastWritten_ = std::move(bytes);
+    lastWritten_ = written;
     out_.publish(savedAt_, Date::now());
 }
 

@@ -4,9 +4,11 @@
 #include "base/Date.h"
 #include "core/workspace/WorkspaceSnapshot.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kx57 {
 
@@ -28,11 +30,8 @@ public:
     // The saved workspace, when there is one to restore; `notice` tells the user
     // what went wrong with it. Before anyone listens.
     std::optional<WorkspaceSnapshot> load(std::optional<std::string>& notice);
-    // What is in memory now matches the file: a later write of the same
-    // content is skipped.
-    void markSaved(const WorkspaceSnapshot& snapshot);
-    // Writes the workspace atomically unless it equals what was loaded or
-    // last written; throws on failure. A file its owner made read-only is
+    // Writes the workspace atomically unless its bytes equal what was loaded
+    // or last written; throws on failure. A file its owner made read-only is
     // never replaced.
     void write(const WorkspaceSnapshot& snapshot);
 
@@ -42,7 +41,15 @@ private:
     bool enabled_ = false;
     bool blocked_ = false;
     std::optional<Date> savedAt_;
-    std::optional<std::string> lastWritten_; // the file's bytes as they are known to be
+    // The file's bytes as they are known to be, by length and hash: keeping
+    // the bytes themselves would hold a second copy of a large workspace.
+    struct Stamp {
+        std::size_t size = 0;
+        std::size_t hash = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    static Stamp stamp(std::string_view bytes);
+    std::optional<Stamp> lastWritten_;
 };
 
 } // namespace kx57

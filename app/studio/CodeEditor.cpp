@@ -67,7 +67,12 @@ void CodeEditor::setText(const std::string& text)
         return;
     shown_ = text;
     quiet_ = true;
+    // A new text is coloured once, after it is in: not paragraph by
+    // paragraph with the old colours while it goes in.
+    highlighter_->setDocument(nullptr);
     view_->setPlainText(QString::fromStdString(text));
+    highlighter_->setDocument(view_->document());
+    highlighter_->setShown(0, 0, 0, 0);
     highlighter_->recolour();
     quiet_ = false;
 }
@@ -139,7 +144,10 @@ bool CodeEditor::eventFilter(QObject* watched, QEvent* event)
         if (!shown.empty()) {
             const bool wasQuiet = quiet_;
             quiet_ = true;
-            highlighter_->showBlocks(shown.front().number, shown.back().number);
+            const QRect area = view_->viewport()->rect();
+            highlighter_->showBlocks(shown.front().number, shown.back().number,
+                                     view_->cursorForPosition(area.topLeft()).position(),
+                                     view_->cursorForPosition(area.bottomRight()).position());
             quiet_ = wasQuiet;
         }
     }

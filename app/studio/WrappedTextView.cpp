@@ -274,15 +274,30 @@ std::shared_ptr<Measures> measure(const QString& text, const QFont& font)
 std::shared_ptr<Measures> measuresFor(const QString& text, const QFont& font)
 {
     static std::list<std::shared_ptr<Measures>> recent;
+    // Every text measured that something still holds (a view, or the notebook
+    // for a cell out of sight), however long ago it was measured.
+    static std::vector<std::weak_ptr<Measures>> held;
     const QString key = font.key();
+    auto same = [&](const Measures& m) { return m.text.size() == text.size() && m.fontKey == key && m.text == text; };
     for (auto it = recent.begin(); it != recent.end(); ++it) {
-        const Measures& m = **it;
-        if (m.text.size() == text.size() && m.fontKey == key && m.text == text) {
+        if (same(**it)) {
             recent.splice(recent.begin(), recent, it);
             return recent.front();
         }
     }
-    recent.push_front(measure(text, font));
+    std::shared_ptr<Measures> found;
+    std::erase_if(held, [&](const std::weak_ptr<Measures>& weak) {
+        std::shared_ptr<Measures> m = weak.lock();
+        if (m && !found && same(*m))
+            found = m;
+        return !m;
+    });
+    if (found)
+        recent.push_front(found);
+    else {
+        recent.push_front(measure(text, font));
+        held.push_back(recent.front());
+    }
     std::shared_ptr<Measures> result = recent.front();
     // At most 32 texts, and at most 16 MB of them.
     constexpr qsizetype keptUnits = 8 << 20;
@@ -523,7 +538,12 @@ int WrappedTextView::heightForWidth(int width) const
 
 QSize WrappedTextView::sizeHint() const
 {
-    const int width = hintWidth_ > 0 ? hintWidth_ : std::max(this->width(), 100);
+    // Before a layout has asked at a width, the width the text was last
+    // wrapped at (by another view of it, or by what reckoned its height
+    // without one): a long text is not wrapped again at a width it will not take.
+    int width = hintWidth_;
+    if (width <= 0)
+        width = measures().wraps.empty() ? std::max(this->width(), 100) : measures().wraps.front().first;
     return {width, heightForWidth(width)};
 }
 

@@ -1,15 +1,18 @@
 // Expression engine speed: each typical line parsed and evaluated from text,
-// a compiled line evaluated over many x, and the plot sampler. Beside them
-// the same work in plain C++ and, with muparser installed, through muparser
-// (SetExpr + Eval for a line from text; Eval alone once compiled; the
-// sampler's own loop with muparser evaluating). The table at the end gives
-// the medians side by side.
+// a compiled line evaluated over many x, and the plot sampler on a few
+// graphs (with the page faults each sampling takes). Beside them the same
+// work in plain C++ and, with muparser installed (scripts/packages.txt lists
+// it), through muparser (SetExpr + Eval for a line from text; Eval alone once
+// compiled; the sampler's own loop with muparser evaluating). The table at
+// the end gives the medians side by side.
 #include "core/engine/ExpressionEngine.h"
 #include "core/engine/ExpressionLexer.h"
 #include "core/engine/ExpressionProgram.h"
 #include "core/engine/GraphSampler.h"
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #ifdef KX57_HAVE_MUPARSER
 #include <muParser.h>
@@ -137,38 +140,69 @@ void nativeCurve(benchmark::State& state, const Curve& curve)
 }
 
 const GraphWindow sampleWindow{-10, 10, -10, 10};
-constexpr int sampleCount = 600;
-const Curve& sampleCurve() { return curves()[0]; }
+
+// One graph: a curve sampled at `count` positions through the public sampler.
+struct Graph {
+    const Curve& curve;
+    int count;
+    std::string name() const { return std::to_string(count) + "/" + curve.name; }
+};
+
+const std::vector<Graph>& graphs()
+{
+    static const std::vector<Graph> all{{curves()[1], 600}, {curves()[0], 600}, {curves()[0], 6000}};
+    return all;
+}
 
 // Evaluations one sampling of the graph makes, counted through `trace`.
-int sampleEvaluations()
+int sampleEvaluations(const Graph& graph)
 {
     int evaluations = 0;
-    GraphSampler::trace(sampleWindow, sampleCount, [&](double x, double& y) {
+    GraphSampler::trace(sampleWindow, graph.count, [&](double x, double& y) {
         ++evaluations;
-        y = sampleCurve().native(x);
+        y = graph.curve.native(x);
         return std::isfinite(y);
     });
     return evaluations;
 }
 
-void sample600(benchmark::State& state)
+long minorFaults()
 {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(
-            GraphSampler::sample(sampleCurve().text, sampleWindow, table(), AngleMode::radians, sampleCount));
-    state.counters["evaluations"] = sampleEvaluations();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
-void native600(benchmark::State& state)
+// Runs `sampleOnce` per iteration; besides the time, the evaluations one
+// sampling makes and the page faults per sampling (memory handed back to the
+// system and faulted in again shows here).
+template <class SampleOnce>
+void overSamplings(benchmark::State& state, const Graph& graph, SampleOnce&& sampleOnce)
 {
-    const auto native = sampleCurve().native;
+    const long faultsBefore = minorFaults();
     for (auto _ : state)
-        benchmark::DoNotOptimize(GraphSampler::trace(sampleWindow, sampleCount, [&](double x, double& y) {
+        benchmark::DoNotOptimize(sampleOnce());
+    const long faults = minorFaults() - faultsBefore;
+    state.counters["evaluations"] = sampleEvaluations(graph);
+    state.counters["faults"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
+}
+
+void sampleGraph(benchmark::State& state, const Graph& graph)
+{
+    overSamplings(state, graph, [&] {
+        return GraphSampler::sample(graph.curve.text, sampleWindow, table(), AngleMode::radians, graph.count);
+    });
+}
+
+void nativeGraph(benchmark::State& state, const Graph& graph)
+{
+    const auto native = graph.curve.native;
+    overSamplings(state, graph, [&] {
+        return GraphSampler::trace(sampleWindow, graph.count, [&](double x, double& y) {
             y = native(x);
             return std::isfinite(y);
-        }));
-    state.counters["evaluations"] = sampleEvaluations();
+        });
+    });
 }
 
 #ifdef KX57_HAVE_MUPARSER
@@ -194,14 +228,14 @@ void muparserCurve(benchmark::State& state, const Curve& curve)
 
 // The sampler's loop with muparser evaluating: the same evaluations and the
 // same segments.
-void muparser600(benchmark::State& state)
+void muparserGraph(benchmark::State& state, const Graph& graph)
 {
     double x = 0;
     mu::Parser parser;
     parser.DefineVar("X", &x);
-    parser.SetExpr(sampleCurve().muparser);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(GraphSampler::trace(sampleWindow, sampleCount, [&](double at, double& y) {
+    parser.SetExpr(graph.curve.muparser);
+    overSamplings(state, graph, [&] {
+        return GraphSampler::trace(sampleWindow, graph.count, [&](double at, double& y) {
             x = at;
             try {
                 y = parser.Eval();
@@ -209,8 +243,8 @@ void muparser600(benchmark::State& state)
                 return false;
             }
             return std::isfinite(y);
-        }));
-    state.counters["evaluations"] = sampleEvaluations();
+        });
+    });
 }
 #endif
 
@@ -223,12 +257,16 @@ public:
         for (const Run& run : runs) {
             // With --benchmark_repetitions the median stands for the row.
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (median || (run.run_type == Run::RT_Iteration && run.repetitions <= 1))
+            if (median || (run.run_type == Run::RT_Iteration && run.repetitions <= 1)) {
                 nanoseconds[run.run_name.str()]
                     = run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+                if (const auto it = run.counters.find("faults"); it != run.counters.end())
+                    faults[run.run_name.str()] = it->second.value;
+            }
         }
     }
     std::map<std::string, double> nanoseconds;
+    std::map<std::string, double> faults; // page faults per iteration
 };
 
 } // namespace
@@ -243,7 +281,7 @@ void printRow(const std::map<std::string, double>& ns, const std::string& label,
     const double k = find(own), n = find(native), m = find(muparser);
     if (k < 0)
         return;
-    std::printf("%-34s %10.1f", label.c_str(), k);
+    std::printf("%-48s %10.1f", label.c_str(), k);
     for (const double other : {n, m}) {
         if (other < 0)
             std::printf(" %10s %8s", "-", "-");
@@ -268,11 +306,16 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("muparser_compiled/" + curve.name).c_str(), muparserCurve, curve);
 #endif
     }
-    benchmark::RegisterBenchmark("sample600/kx57", sample600)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("sample600/native", native600)->Unit(benchmark::kMicrosecond);
+    for (const Graph& graph : graphs()) {
+        benchmark::RegisterBenchmark(("graph/" + graph.name()).c_str(), sampleGraph, graph)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("graph_native/" + graph.name()).c_str(), nativeGraph, graph)
+            ->Unit(benchmark::kMicrosecond);
 #ifdef KX57_HAVE_MUPARSER
-    benchmark::RegisterBenchmark("sample600/muparser", muparser600)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("graph_muparser/" + graph.name()).c_str(), muparserGraph, graph)
+            ->Unit(benchmark::kMicrosecond);
 #endif
+    }
     // The machine is shared: unless told otherwise, every row is run ten
     // times in random order against the others, and the table takes medians.
     std::vector<char*> args(argv, argv + argc);
@@ -301,16 +344,30 @@ int main(int argc, char** argv)
 
     // ratio = KX57 time / the other's time: at or below 1.00 is as fast or faster.
     const auto& ns = reporter.nanoseconds;
-    std::printf("\n%-34s %10s %10s %8s %10s %8s\n", "row (parse+evaluate: ns)", "kx57", "native", "ratio",
+    std::printf("\n%-48s %10s %10s %8s %10s %8s\n", "row (parse+evaluate: ns)", "kx57", "native", "ratio",
                 "muparser", "ratio");
     for (const Line& line : lines())
         printRow(ns, line.name, "evaluate/" + line.name, "", "muparser/" + line.name, 1);
-    std::printf("%-34s\n", "one compiled evaluation (ns)");
+    std::printf("%-48s\n", "one compiled evaluation (ns)");
     for (const Curve& curve : curves())
         printRow(ns, curve.name, "compiled/" + curve.name, "native/" + curve.name, "muparser_compiled/" + curve.name,
                  1);
-    std::printf("%-34s\n", "graph of sin(X)+0.1X^2 (us)");
-    printRow(ns, std::to_string(sampleCount) + " samples, " + std::to_string(sampleEvaluations()) + " evaluations",
-             "sample600/kx57", "sample600/native", "sample600/muparser", 1000);
+    std::printf("%-48s\n", "one graph (us)");
+    for (const Graph& graph : graphs())
+        printRow(ns,
+                 graph.curve.name + ", " + std::to_string(graph.count) + " samples, "
+                     + std::to_string(sampleEvaluations(graph)) + " evaluations",
+                 "graph/" + graph.name(), "graph_native/" + graph.name(), "graph_muparser/" + graph.name(), 1000);
+    std::printf("%-48s\n", "page faults per graph");
+    for (const Graph& graph : graphs()) {
+        const auto faults = [&](const std::string& name) {
+            const auto it = reporter.faults.find(name);
+            return it == reporter.faults.end() ? -1.0 : it->second;
+        };
+        if (faults("graph/" + graph.name()) < 0)
+            continue;
+        std::printf("%-48s %10.1f %10.1f %8s %10.1f\n", graph.name().c_str(), faults("graph/" + graph.name()),
+                    faults("graph_native/" + graph.name()), "", faults("graph_muparser/" + graph.name()));
+    }
     return 0;
 }

@@ -273,6 +273,17 @@ void runUi(int pairs, const fs::path& scratch)
         const auto [python, data] = tabAgainstData(*model, StudioTab::notebook, pairs);
         printRow("show Python tab, 2 cells of 250 KB", python, "ms");
         printRow("ratio to the Data tab, per pair", ratios(python, data), "");
+
+        // One cell of 256,000 bytes on one line.
+        NotebookCell line;
+        line.id = Uuid::random();
+        for (unsigned i = 0; line.source.size() < AppModel::maximumCellSourceBytes; ++i)
+            line.source += "x" + std::to_string(i) + " = " + std::to_string(i * 7) + "; ";
+        line.source.resize(AppModel::maximumCellSourceBytes);
+        model->setCells({line});
+        const auto [oneLine, data3] = tabAgainstData(*model, StudioTab::notebook, pairs);
+        printRow("show Python tab, one 256,000-byte line", oneLine, "ms");
+        printRow("ratio to the Data tab, per pair", ratios(oneLine, data3), "");
     }
 
     // Opening a notebook file of 300 cells, on the Python tab.
@@ -461,9 +472,23 @@ void runStart(int pairs, const fs::path& scratch, const fs::path& program)
         heavyMb.push_back(a->peakMb);
         lightMb.push_back(b->peakMb);
     }
+    // The model alone on the same file, in this process: the part of the
+    // start that is no view's.
+    std::vector<double> modelMs;
+    for (int run = 0; run < pairs + 1; ++run) {
+        const fs::path copy = scratch / "model";
+        fs::remove_all(copy);
+        fs::create_directories(copy / "KX57");
+        fs::copy_file(heavy / "KX57" / "workspace.json", copy / "KX57" / "workspace.json");
+        const Clock::time_point start = Clock::now();
+        { AppModel model(true, copy); }
+        if (run > 0)
+            modelMs.push_back(msSince(start));
+    }
     printRow("heavy: start to settled", heavyMs, "ms");
     printRow("default: start to settled", lightMs, "ms");
     printRow("ratio heavy/default, per pair", ratios(heavyMs, lightMs), "");
+    printRow("heavy: the model alone loads it", modelMs, "ms");
     printRow("heavy: peak resident", heavyMb, "MB");
     printRow("default: peak resident", lightMb, "MB");
 }

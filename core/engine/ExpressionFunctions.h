@@ -210,29 +210,70 @@ Fault generalPower(double base, int exponent, double& result);
 //
 // powerByMultiplication() leaves the power formed by multiplication in
 // `result` and tells whether it is pow's double, without a branch;
-// integerPower() calls pow where it is not.
+// integerPower() calls pow where it is not. PowerChain is the same
+// multiplication one exponent at a time, for callers that want several
+// powers of one base: its k-th step is exactly powerByMultiplication(base, k).
+//
+// The product error is a parameter so that code built for a processor with
+// multiply-add can take the instruction directly (the exact error is one
+// double, however it is found).
+template <double (*productError)(double, double, double)>
+class BasicPowerChain {
+public:
+    BasicPowerChain() = default; // no value until start()
+    explicit BasicPowerChain(double base) { start(base); }
+
+    // The square of `base`.
+    void start(double base)
+    {
+        high_ = base * base;
+        low_ = productError(base, base, high_);
+    }
+
+    // One more factor of `base`.
+    void multiply(double base)
+    {
+        const double p = high_ * base;
+        low_ = low_ * base + productError(high_, base, p);
+        high_ = p;
+    }
+
+    // The power rounded to a double, and whether it is pow's double.
+    bool rounded(double& result) const { return roundedFlag(result) != 0; }
+
+    // The same with the answer as 1 or 0 in 64 bits, the width of the
+    // values, which lets a loop over many chains use vector instructions.
+    std::uint64_t roundedFlag(double& result) const
+    {
+        const double rounded = high_ + low_;
+        const double remainder = low_ - (rounded - high_);
+        std::uint64_t bits;
+        std::memcpy(&bits, &rounded, sizeof bits);
+        constexpr std::uint64_t exponentMask = 0x7ffull << 52, mantissaMask = (1ull << 52) - 1;
+        constexpr std::uint64_t lowest = (1023ull - detail::certainRange) << 52;
+        const std::uint64_t exponentBits = bits & exponentMask;
+        const std::uint64_t ulpBits = exponentBits - (52ull << 52); // meaningful only within the range
+        double ulp;
+        std::memcpy(&ulp, &ulpBits, sizeof ulp);
+        result = rounded;
+        const auto flag = [](bool condition) { return static_cast<std::uint64_t>(condition); };
+        return flag(exponentBits - lowest < (2ull * detail::certainRange << 52)) & flag((bits & mantissaMask) != 0)
+            & flag(std::fabs(remainder) <= (detail::certainDistance - 0x1p-30) * ulp);
+    }
+
+private:
+    double high_; // the power is high_ + low_ to twice double precision
+    double low_;
+};
+
+using PowerChain = BasicPowerChain<detail::productError>;
+
 inline bool powerByMultiplication(double base, int exponent, double& result)
 {
-    double high = base * base;
-    double low = detail::productError(base, base, high);
-    for (int k = 2; k < exponent; ++k) {
-        const double p = high * base;
-        low = low * base + detail::productError(high, base, p);
-        high = p;
-    }
-    const double rounded = high + low;
-    const double remainder = low - (rounded - high);
-    std::uint64_t bits;
-    std::memcpy(&bits, &rounded, sizeof bits);
-    constexpr std::uint64_t exponentMask = 0x7ffull << 52, mantissaMask = (1ull << 52) - 1;
-    constexpr std::uint64_t lowest = (1023ull - detail::certainRange) << 52;
-    const std::uint64_t exponentBits = bits & exponentMask;
-    const std::uint64_t ulpBits = exponentBits - (52ull << 52); // meaningful only within the range
-    double ulp;
-    std::memcpy(&ulp, &ulpBits, sizeof ulp);
-    result = rounded;
-    return (exponentBits - lowest < (2ull * detail::certainRange << 52)) & ((bits & mantissaMask) != 0)
-        & (std::fabs(remainder) <= (detail::certainDistance - 0x1p-30) * ulp);
+    PowerChain chain(base);
+    for (int k = 2; k < exponent; ++k)
+        chain.multiply(base);
+    return chain.rounded(result);
 }
 
 inline Fault integerPower(double base, int exponent, double& result)

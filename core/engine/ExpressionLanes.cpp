@@ -2,8 +2,98 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace kx57::expression {
+
+namespace {
+
+// The exact error of a product where the code is built for multiply-add.
+[[gnu::always_inline]] inline double fusedProductError(double a, double b, double p) { return std::fma(a, b, -p); }
+
+} // namespace
+
+// The polynomial at x[i] for each lane, into top[i] (which holds the value
+// below it where it does not push). Each step runs over all lanes, so that
+// the compiler can use vector instructions; the few lanes that need pow are
+// then formed again one by one, as a single evaluation forms them.
+template <double (*productError)(double, double, double)>
+[[gnu::always_inline]] inline void ExpressionProgram::polynomialLanesWith(const Polynomial& polynomial,
+                                                                           const double* x, std::size_t n, double* top)
+{
+    double power[ExpressionFunctions::largestIntegerPower + 1][lanes];
+    std::uint64_t exact[lanes]; // as wide as a double, which lets the check be vectorised
+    for (std::size_t i = 0; i < n; ++i) {
+        power[0][i] = 1;
+        power[1][i] = x[i];
+        exact[i] = 1;
+    }
+    if (polynomial.highest >= 2) {
+        ExpressionFunctions::BasicPowerChain<productError> chain[lanes];
+        for (std::size_t i = 0; i < n; ++i)
+            chain[i].start(x[i]);
+        for (int k = 2;; ++k) {
+            if (polynomial.powers & (1u << k))
+                for (std::size_t i = 0; i < n; ++i)
+                    exact[i] &= chain[i].roundedFlag(power[k][i]);
+            if (k == polynomial.highest)
+                break;
+            for (std::size_t i = 0; i < n; ++i)
+                chain[i].multiply(x[i]);
+        }
+    }
+    const Term* term = polynomial.terms.data();
+    const Term* const end = term + polynomial.count;
+    double value[lanes];
+    if (polynomial.pushes) {
+        for (std::size_t i = 0; i < n; ++i)
+            value[i] = term->coefficient * power[term->exponent][i];
+        ++term;
+    } else {
+        std::copy(top, top + n, value);
+    }
+    for (; term != end; ++term)
+        for (std::size_t i = 0; i < n; ++i)
+            value[i] = value[i] + term->coefficient * power[term->exponent][i];
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!exact[i]) [[unlikely]]
+            value[i] = polynomialValue(polynomial, x[i], top[i]);
+        top[i] = value[i];
+    }
+}
+
+#if defined(__x86_64__)
+namespace {
+
+// Whether the processor has AVX2 and multiply-add. Read before it is set
+// (by another static initialiser), it is false, which is safe.
+const bool processorHasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}();
+
+} // namespace
+
+// Built for AVX2 and multiply-add beside the build for any x86-64, and taken
+// only where the processor has them: four lanes per instruction. Vector and
+// scalar arithmetic round alike, so the values are the same.
+[[gnu::target("avx2,fma")]] void ExpressionProgram::polynomialLanesAvx2(const Polynomial& polynomial, const double* x,
+                                                                      std::size_t n, double* top)
+{
+    polynomialLanesWith<fusedProductError>(polynomial, x, n, top);
+}
+#endif
+
+void ExpressionProgram::polynomialLanes(const Polynomial& polynomial, const double* x, std::size_t n, double* top)
+{
+#if defined(__x86_64__)
+    if (processorHasAvx2) {
+        polynomialLanesAvx2(polynomial, x, n, top);
+        return;
+    }
+#endif
+    polynomialLanesWith<ExpressionFunctions::detail::productError>(polynomial, x, n, top);
+}
 
 // Each instruction runs over all lanes before the next. A lane that fails
 // is only marked; it goes on with whatever values it has, which nothing
@@ -50,7 +140,23 @@ void ExpressionProgram::runLanes(AngleMode angleMode, const double* xs, std::siz
         for (std::size_t i = 0; i < n; ++i)
             outcome(i, ExpressionFunctions::apply(function, top[i], angleMode, y), top[i]);
     };
+    // A polynomial's terms over the lanes, pushed or added to the top.
+    const auto polynomialStep = [&](const Polynomial& polynomial) {
+        double x[lanes];
+        for (std::size_t i = 0; i < n; ++i)
+            x[i] = check(i, polynomial.variable == lane_ ? xs[i] : *polynomial.variable);
+        if (polynomial.pushes)
+            top += lanes;
+        polynomialLanes(polynomial, x, n, top);
+        for (std::size_t i = 0; i < n; ++i)
+            check(i, top[i]);
+    };
+    std::size_t skip = 0; // instructions a polynomial has stood for
     for (const Instruction& in : code_) {
+        if (skip > 0) {
+            --skip;
+            continue;
+        }
         // Only formed inside the buffer: before the first push there is no row below.
         double* below = top == stack ? top : top - lanes;
         switch (in.op) {
@@ -203,32 +309,26 @@ void ExpressionProgram::runLanes(AngleMode angleMode, const double* xs, std::siz
                 top[i] = check(i, variable(in, i) * in.value);
             break;
         case Op::variableIntegerPower:
-            top += lanes;
-            for (std::size_t i = 0; i < n; ++i)
-                top[i] = variable(in, i);
-            powers(top, top, in.exponent);
-            break;
         case Op::variableScaledPower:
-            top += lanes;
-            for (std::size_t i = 0; i < n; ++i)
-                top[i] = variable(in, i);
-            powers(top, top, in.exponent);
-            for (std::size_t i = 0; i < n; ++i)
-                top[i] = check(i, top[i] * in.value);
-            break;
         case Op::addScaledPower: {
-            double term[lanes];
-            for (std::size_t i = 0; i < n; ++i)
-                term[i] = variable(in, i);
-            powers(term, term, in.exponent);
-            for (std::size_t i = 0; i < n; ++i)
-                top[i] = check(i, top[i] + check(i, term[i] * in.value));
+            // A power alone, formed over the lanes as a polynomial's are.
+            Polynomial term;
+            term.variable = in.variable;
+            term.pushes = in.op != Op::addScaledPower;
+            term.add(*(term.pushes ? pushedTerm(in) : addedTerm(in)));
+            polynomialStep(term);
             break;
         }
         case Op::addScaledVariable:
             for (std::size_t i = 0; i < n; ++i)
                 top[i] = check(i, top[i] + check(i, variable(in, i) * in.value));
             break;
+        case Op::polynomial: {
+            const Polynomial& polynomial = polynomials_[static_cast<std::size_t>(in.exponent)];
+            polynomialStep(polynomial);
+            skip = polynomial.count;
+            break;
+        }
         case Op::end:
             for (std::size_t i = 0; i < n; ++i) {
                 double v = top[i];

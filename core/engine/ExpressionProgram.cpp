@@ -44,7 +44,38 @@ inline bool store(double value, double& to, Fault& fault)
 
 } // namespace
 
+inline bool ExpressionProgram::sum(const Polynomial& polynomial, double top, double& result)
+{
+    const double x = *polynomial.variable;
+    if (checkFinite(x) != Fault::none)
+        return false;
+    result = polynomialValue(polynomial, x, top);
+    return checkFinite(result) == Fault::none;
+}
+
 Fault ExpressionProgram::run(AngleMode angleMode, double* stack, double& result) const
+{
+    // Apart, so that neither path pays for the other's registers.
+    if (wholePolynomial_)
+        return runPolynomial(angleMode, stack, result);
+    return replay(code_.data(), angleMode, stack, result);
+}
+
+// A program that is one polynomial needs none of the replay's machinery
+// unless it fails.
+Fault ExpressionProgram::runPolynomial(AngleMode angleMode, double* stack, double& result) const
+{
+    double value;
+    if (sum(polynomials_.front(), 0, value)) [[likely]] {
+        if (value == 0)
+            value = 0; // as finish() does
+        result = value;
+        return Fault::none;
+    }
+    return replay(code_.data(), angleMode, stack, result);
+}
+
+Fault ExpressionProgram::replay(const Instruction* in, AngleMode angleMode, double* stack, double& result) const
 {
     // The top of the stack is kept in `top`, the values under it in `stack`
     // up to `below`; the first push saves a `top` that nothing reads.
@@ -60,7 +91,6 @@ Fault ExpressionProgram::run(AngleMode angleMode, double* stack, double& result)
 #undef KX57_HANDLER
     };
     static_assert(std::size(handlers) == opCount);
-    const Instruction* in = code_.data();
 #define KX57_NEXT goto* handlers[static_cast<std::size_t>((++in)->op)]
     goto* handlers[static_cast<std::size_t>(in->op)];
 do_constant:
@@ -300,6 +330,16 @@ do_maximum: {
     const double a = *--below;
     if (!(top > a))
         top = a;
+    KX57_NEXT;
+}
+do_polynomial: {
+    const Polynomial& polynomial = polynomials_[static_cast<std::size_t>(in->exponent)];
+    if (sum(polynomial, top, operand)) [[likely]] {
+        if (polynomial.pushes)
+            *below++ = top;
+        top = operand;
+        in += polynomial.count; // the instructions it stands for
+    }
     KX57_NEXT;
 }
 do_end:

@@ -7,6 +7,7 @@
 #include "core/engine/VariableTable.h"
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -89,6 +90,9 @@ struct ExpressionScope {
     X(callCeil, 0) \
     X(callInt, 0) \
     X(callRound, 0) \
+    /* Marks the terms of a polynomial in the instructions that follow:    \
+       `exponent` indexes polynomials_. The lanes pass over it. */ \
+    X(polynomial, 0) \
     X(end, 0) /* the last instruction */
 
 // One expression read by the recursive-descent parser, recorded as the list
@@ -104,6 +108,12 @@ struct ExpressionScope {
 // A parse failure (syntax, nesting limit, unknown name) ends the recording;
 // replaying first performs the computations before it (which may fail on
 // their own, as they would have) and then reports it.
+//
+// A run of terms of one variable, c·v^n, c·v, v and constants, added one
+// after the other, is marked as a polynomial: a single evaluation forms all
+// its powers of v together and sums the terms in one step, in the same order
+// and with the same roundings. Only where that sum is not finite (or v is
+// not) are the instructions themselves replayed, to fail as they would.
 class ExpressionProgram {
 public:
     enum class Op : std::uint8_t {
@@ -155,10 +165,93 @@ public:
 private:
     friend class ExpressionCompiler;
 
+    // One term: the coefficient times the variable to the exponent (0 for
+    // a constant, 1 for the variable itself).
+    struct Term {
+        double coefficient;
+        int exponent;
+    };
+    // The terms that a run of instructions adds, one per instruction.
+    struct Polynomial {
+        static constexpr std::size_t maximumTerms = 16; // a longer run goes on in the next
+        const double* variable = nullptr;
+        bool pushes = false; // the first term is a new value, not added to the top
+        int highest = 1;     // the highest exponent from 2 up, else 1
+        unsigned powers = 0; // bit n set where a term has the exponent n, from 2 up
+        std::size_t count = 0;
+        std::array<Term, maximumTerms> terms{};
+
+        void add(Term term)
+        {
+            if (term.exponent >= 2) {
+                powers |= 1u << term.exponent;
+                highest = term.exponent > highest ? term.exponent : highest;
+            }
+            terms[count++] = term;
+        }
+    };
+
+    // The term that an instruction pushes as a new value, or that it adds
+    // to the top, if it is one.
+    static std::optional<Term> pushedTerm(const Instruction& in);
+    static std::optional<Term> addedTerm(const Instruction& in);
+    // Marks the polynomials in code_.
+    void markPolynomials();
+    [[gnu::noinline]] Fault runPolynomial(AngleMode angleMode, double* stack, double& result) const;
+    // Runs the instructions from `in`.
+    [[gnu::noinline]] Fault replay(const Instruction* in, AngleMode angleMode, double* stack, double& result) const;
+    // The polynomial's value at its variable, with `top` below it; false
+    // where it fails or is not finite, and the instructions must say why.
+    static bool sum(const Polynomial& polynomial, double top, double& result);
+    // Its value at x, with `top` below it, whether finite or not.
+    static double polynomialValue(const Polynomial& polynomial, double x, double top);
+    // The same over n lanes, x[i] for each, into top[i].
+    static void polynomialLanes(const Polynomial& polynomial, const double* x, std::size_t n, double* top);
+    static void polynomialLanesAvx2(const Polynomial& polynomial, const double* x, std::size_t n, double* top);
+    template <double (*productError)(double, double, double)>
+    static void polynomialLanesWith(const Polynomial& polynomial, const double* x, std::size_t n, double* top);
+
     std::vector<Instruction> code_;
+    std::vector<Polynomial> polynomials_;
+    bool wholePolynomial_ = false; // the code is the first polynomial and its end
     const double* lane_ = nullptr; // the scope's x
     std::optional<CalculatorError> failure_;
     std::size_t stackSize_ = 0;
 };
+
+// Every step the marked instructions take is an addition or a product of a
+// finite coefficient and a power, and such a step turns a value that is not
+// finite into one that is not finite either (NaN stays NaN, an infinity
+// stays infinite or becomes NaN). So a finite value here means every step
+// was finite, no check could have failed, and the instructions, making the
+// same operations in the same order, give this very value.
+// A power that PowerChain cannot vouch for comes from pow, as in integerPower().
+inline double ExpressionProgram::polynomialValue(const Polynomial& polynomial, double x, double top)
+{
+    double power[ExpressionFunctions::largestIntegerPower + 1];
+    power[0] = 1;
+    power[1] = x;
+    if (polynomial.highest >= 2) {
+        ExpressionFunctions::PowerChain chain(x);
+        for (int n = 2;; ++n) {
+            if (!chain.rounded(power[n]) && (polynomial.powers & (1u << n))) [[unlikely]]
+                power[n] = std::pow(x, static_cast<double>(n));
+            if (n == polynomial.highest)
+                break;
+            chain.multiply(x);
+        }
+    }
+    const Term* term = polynomial.terms.data();
+    const Term* const end = term + polynomial.count;
+    // A new value is the first term itself: 0 + -0 would lose a sign.
+    double value = top;
+    if (polynomial.pushes) {
+        value = term->coefficient * power[term->exponent];
+        ++term;
+    }
+    for (; term != end; ++term)
+        value = value + term->coefficient * power[term->exponent];
+    return value;
+}
 
 } // namespace kx57::expression

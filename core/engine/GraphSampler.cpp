@@ -20,6 +20,33 @@ bool isBlank(std::string_view text)
     return true;
 }
 
+// The sampler's working memory, kept by each thread from one call to the
+// next: handed back and taken again on every call, a few hundred kilobytes
+// would be returned to the system and faulted in afresh each time. It only
+// grows, to at most what the largest count needs (about 280 kB).
+struct Buffers {
+    std::vector<double> xs;
+    std::vector<double> ys;
+    std::vector<double> stack;
+    std::unique_ptr<bool[]> valid;
+    std::size_t validSize = 0;
+
+    bool* validFor(std::size_t size)
+    {
+        if (size > validSize) {
+            valid.reset(new bool[size]);
+            validSize = size;
+        }
+        return valid.get();
+    }
+};
+
+Buffers& buffers()
+{
+    thread_local Buffers kept;
+    return kept;
+}
+
 } // namespace
 
 std::vector<GraphSegment> sample(std::string_view expression, const GraphWindow& window, const VariableTable& variables,
@@ -47,31 +74,30 @@ std::vector<GraphSegment> sample(std::string_view expression, const GraphWindow&
     // between two neighbouring samples), so all are evaluated first, many
     // at a time; the rule then reads them.
     const int n = sampleCount(count);
-    std::vector<double> xs(2 * static_cast<std::size_t>(n) - 1); // sample i at 2i, the probe before it at 2i - 1
+    Buffers& kept = buffers();
+    std::vector<double>& xs = kept.xs;
+    xs.resize(2 * static_cast<std::size_t>(n) - 1); // sample i at 2i, the probe before it at 2i - 1
     for (int i = 0; i < n; ++i) {
         const std::size_t k = 2 * static_cast<std::size_t>(i);
         xs[k] = samplePosition(window, i, n);
         if (k > 0)
             xs[k - 1] = midpoint(xs[k - 2], xs[k]);
     }
-    std::vector<double> ys(xs.size());
-    std::unique_ptr<bool[]> valid(new bool[xs.size()]);
-    std::vector<double> stack((program.stackSize() + 1) * ExpressionProgram::lanes);
+    std::vector<double>& ys = kept.ys;
+    ys.resize(xs.size());
+    bool* const valid = kept.validFor(xs.size());
+    std::vector<double>& stack = kept.stack;
+    stack.resize((program.stackSize() + 1) * ExpressionProgram::lanes);
     for (std::size_t start = 0; start < xs.size(); start += ExpressionProgram::lanes)
         program.runLanes(angleMode, xs.data() + start, xs.size() - start, stack.data(), ys.data() + start,
-                         valid.get() + start);
-    const auto read = [&](std::size_t k, double at, double& y) {
-        if (xs[k] != at) { // cannot happen: the rule asks for these positions
-            std::vector<double> one(program.stackSize() + 1);
-            x = at;
-            return program.run(angleMode, one.data(), y) == Fault::none;
-        }
+                         valid + start);
+    const auto read = [&](std::size_t k, double& y) {
         y = ys[k];
         return valid[k];
     };
     return trace(
-        window, count, [&](int i, double at, double& y) { return read(2 * static_cast<std::size_t>(i), at, y); },
-        [&](int i, double at, double& y) { return read(2 * static_cast<std::size_t>(i) - 1, at, y); });
+        window, count, [&](int i, double, double& y) { return read(2 * static_cast<std::size_t>(i), y); },
+        [&](int i, double, double& y) { return read(2 * static_cast<std::size_t>(i) - 1, y); }, xs.data());
 }
 
 } // namespace kx57::GraphSampler

@@ -51,8 +51,12 @@ inline int sampleCount(int count)
 // as `sampleAt(i, x, y)` for the i-th sample position x and `midpointAt(i,
 // x, y)` for the probe x between samples i - 1 and i. Each sets y and
 // returns true where the curve has a finite point. The window must be valid.
+// A caller that has laid the positions out already (sample i at 2i, the
+// probe before it at 2i - 1, as samplePosition() and midpoint() give them)
+// passes them as `positions`, and they are read rather than worked out again.
 template <class SampleAt, class MidpointAt>
-std::vector<GraphSegment> trace(const GraphWindow& window, int count, SampleAt&& sampleAt, MidpointAt&& midpointAt)
+std::vector<GraphSegment> trace(const GraphWindow& window, int count, SampleAt&& sampleAt, MidpointAt&& midpointAt,
+                                const double* positions = nullptr)
 {
     std::vector<GraphSegment> result;
     const double yspan = window.yMax - window.yMin;
@@ -65,7 +69,7 @@ std::vector<GraphSegment> trace(const GraphWindow& window, int count, SampleAt&&
         }
     };
     for (int i = 0; i < n; ++i) {
-        const double at = samplePosition(window, i, n);
+        const double at = positions ? positions[2 * static_cast<std::size_t>(i)] : samplePosition(window, i, n);
         double y = 0;
         if (!sampleAt(i, at, y)) {
             close();
@@ -75,7 +79,8 @@ std::vector<GraphSegment> trace(const GraphWindow& window, int count, SampleAt&&
             // The last point is sample i - 1: a failed sample closes the segment.
             const GraphPoint last = current.back();
             double ym = 0;
-            const bool probed = midpointAt(i, midpoint(last.x, at), ym);
+            const double probe = positions ? positions[2 * static_cast<std::size_t>(i) - 1] : midpoint(last.x, at);
+            const bool probed = midpointAt(i, probe, ym);
             bool cut = !probed;
             if (probed && std::fabs(y - last.y) / yspan > 2)
                 cut = std::fabs(ym - (y * 0.5 + last.y * 0.5)) / yspan > 0.5;

@@ -112,6 +112,27 @@ TEST_F(Saving, AnUnchangedWorkspaceWritesNothing)
     EXPECT_EQ(reader.savedAt(), saved);
 }
 
+// Everything a workspace holds reads back to the bytes it was written as, so a
+// window that only loaded it never writes it again.
+TEST_F(Saving, AReloadedWorkspaceOfEveryKindOfFieldWritesNothing)
+{
+    model.setExpression("2+3");
+    model.evaluate();
+    model.setExpression("sin(");
+    model.setAngleMode(AngleMode::degrees);
+    model.setCells({NotebookCell{Uuid::random(), "x = 1.5", "1.5\n", {Bytes(300, std::uint8_t(7))}, 0.25}});
+    model.save();
+    const std::string written = readFile(folder.workspace());
+
+    AppModel reader{true, folder.path()};
+    ASSERT_EQ(reader.history().size(), 1u);
+    ASSERT_EQ(reader.cells().front().plots.size(), 1u);
+    writeFile(folder.workspace(), written + " ");
+    reader.save();
+    EXPECT_EQ(readFile(folder.workspace()), written + " ");
+    EXPECT_EQ(reader.savedAt(), std::nullopt);
+}
+
 TEST_F(Saving, AReadOnlyFileIsNeverReplaced)
 {
     model.setExpression("1");

@@ -107,6 +107,16 @@ TEST(CodeEditorView, ColoursTheDocumentAndRecoloursOnLanguageChange)
     EXPECT_EQ(documentColourAt(editor, 10), builtin);
 }
 
+// Shows the editor 500 by 300 with the text, painted once.
+PythonTextView* showInSmallWindow(CodeEditor& editor, const std::string& text)
+{
+    editor.resize(500, 300);
+    editor.setText(text);
+    editor.show();
+    QApplication::processEvents();
+    return editor.textView();
+}
+
 TEST(CodeEditorView, ALongTextTakesItsColoursWhereverItIsScrolledTo)
 {
     // Every line shown is coloured, wherever the editor is scrolled to.
@@ -115,11 +125,7 @@ TEST(CodeEditorView, ALongTextTakesItsColoursWhereverItIsScrolledTo)
         text += "if x == " + std::to_string(i) + ":  # line\n";
     text += "y = 7";
     CodeEditor editor(CodeLanguage::python);
-    editor.resize(500, 300);
-    editor.setText(text);
-    editor.show();
-    QApplication::processEvents();
-    PythonTextView* view = editor.textView();
+    PythonTextView* view = showInSmallWindow(editor, text);
     const QTextDocument* document = view->document();
     QScrollBar* bar = view->verticalScrollBar();
     for (int value : {bar->maximum() / 2, bar->maximum(), 0}) {
@@ -138,6 +144,52 @@ TEST(CodeEditorView, ALongTextTakesItsColoursWhereverItIsScrolledTo)
             EXPECT_EQ(documentColourAt(editor, document->findBlockByNumber(block.number).length() + start - 3),
                       comment)
                 << block.number;
+        }
+    }
+}
+
+TEST(CodeEditorView, ColoursTakenAsFarAsNeededEqualTheWholeTextsColours)
+{
+    // Strings over several lines, quotes inside comments and comment signs
+    // inside strings, an unclosed string at the end: each paragraph's colours,
+    // sought only as far as it, are those of the whole text.
+    const std::vector<std::pair<QString, CodeLanguage>> texts{
+        {QStringLiteral("s = '''a\n# not a comment\nb'''\nx = 1  # it's\nif y:\n    t = \"#\"\nu = 'open\nv = 2"),
+         CodeLanguage::python},
+        {QStringLiteral("Disp \"A\nIf X=1:Then\nOutput(1,1,\"B\")\nEnd\nDisp \"C\n"), CodeLanguage::tiBasic},
+    };
+    for (const auto& [text, language] : texts) {
+        CodeEditor editor(language);
+        editor.setText(text.toStdString());
+        const std::vector<QRgb> whole = CodeHighlighter::colours(text, language);
+        for (int i = 0; i < text.size(); ++i) {
+            if (text[i] != u'\n') {
+                EXPECT_EQ(documentColourAt(editor, i), whole[static_cast<std::size_t>(i)])
+                    << text.toStdString() << " at " << i;
+            }
+        }
+    }
+}
+
+TEST(CodeEditorView, OneVeryLongLineIsColouredWhereverItIsScrolledTo)
+{
+    // One paragraph of 256,000 characters is coloured around what is in
+    // sight of it, wherever that is.
+    std::string text;
+    for (unsigned i = 0; text.size() < 256'000; ++i)
+        text += "x" + std::to_string(i) + " = " + std::to_string(i * 7) + "; ";
+    CodeEditor editor(CodeLanguage::python);
+    PythonTextView* view = showInSmallWindow(editor, text);
+    QScrollBar* bar = view->verticalScrollBar();
+    const QString shown = QString::fromStdString(text);
+    for (int value : {bar->maximum() / 2, bar->maximum(), bar->maximum() / 5, 0}) {
+        bar->setValue(value);
+        QApplication::processEvents();
+        for (QPoint at : {view->viewport()->rect().topLeft(), view->viewport()->rect().center()}) {
+            const int position = view->cursorForPosition(at).position();
+            const qsizetype equals = shown.indexOf(QStringLiteral("= "), position);
+            ASSERT_GE(equals, 0);
+            EXPECT_EQ(documentColourAt(editor, static_cast<int>(equals) + 2), number) << value << " " << position;
         }
     }
 }

@@ -257,9 +257,13 @@ TEST(ExpressionEngine, ConstantOperandsGiveWhatVariablesGive)
         "{a}+X", "X+{a}", "{a}X", "X*{a}", "-{a}^{b}", "2^-{a}", "X^-{a}", "{a}/(X-{b})", "\u221A{a}X",
         "sin({a}X)+{b}X^{c}", "{a}^{b}^X", "(X+{a})^{b}", "{a} nroot X", "max({a}, X)-min(X, {b})",
         "{a}-{b}X^{c}-{c}X", "X-X^{a}+X^{b}", "{a}X^{b}-{c}", "cos(X)+{a}X^{b}-X^{c}",
+        // Runs of terms that are summed in one step, their powers shared.
+        "{a}X^{b}-{c}X^{b}", "X^8-{a}X^7+{b}X^{c}-X", "{a}-X^{b}-X+X^{c}", "sin(X)-{a}X^{b}+{c}X^2-X",
+        "-{a}X^{b}-{c}", "{a}X^2+{b}X^3+{c}X^4+X^5-{a}X^6", "X(X^{a}+{b}X)-{c}",
     };
     const std::vector<double> constants{2, 3, 0, 0.1, 1e300, 1e-300, 7, -2, 8, 0.5, -3};
-    const std::vector<double> xs{0, 1, -1, 2.5, -2.5, 1e-200, 1e200, 3.3, -0.7, 94906297, 1.0368391627375619};
+    const std::vector<double> xs{0,     1,        -1,       2.5,      -2.5, 1e-200, 1e200, 3.3, -0.7, 94906297,
+                                 1e40, -1e77, 1e-60, 1.0368391627375619};
     std::mt19937 random(13);
     const auto fill = [](const std::string& shape, const std::string& a, const std::string& b, const std::string& c) {
         std::string text;
@@ -293,6 +297,33 @@ TEST(ExpressionEngine, ConstantOperandsGiveWhatVariablesGive)
             ++compared;
         }
     EXPECT_EQ(compared, static_cast<int>(shapes.size()) * 40);
+}
+
+TEST(ExpressionEngine, SummedTermsFailAsEachStepWould)
+{
+    // A sum of terms that is not finite is worked out again step by step:
+    // the first step that fails names the error, though the sum itself
+    // would only say NaN.
+    const CalculatorError overflow = CalculatorError::overflow();
+    const std::vector<std::pair<double, std::vector<Case>>> byX{
+        {1e200, {{"X^2-X^2", overflow}, {"1-X^3+X", overflow}, {"X^2+X-X^2", overflow}}},
+        {2, {{"1e308X^2-1e308X^2", overflow}, {"1e308X+1e308X-1", overflow}, {"-0X^2", 0.0}, {"-0X^2-0", 0.0}}},
+        {1e40, {{"0X^8+1", overflow}, {"X^8*0", overflow}, {"1-0X^8", overflow}}},
+        {1e-120, {{"X^3-X^3", 0.0}, {"X^3+X", 1e-120}}},
+        {-0.5, {{"X^3-2X^2+3X-4", -6.125}, {"4-3X+2X^2-X^3", 6.125}}},
+    };
+    for (const auto& [x, cases] : byX)
+        checkAll(cases, {{"X", x}});
+    // Powers that pow rounds the other way from multiplication. (Given a
+    // constant 2, the compiler would make pow(x, 2) x·x.)
+    const auto pow = [](double base, double exponent) {
+        volatile double unknown = exponent;
+        return std::pow(base, unknown);
+    };
+    for (const double x : {1.0368391627375619, 94906297.0, -3.3000000000000003}) {
+        const double expected = ((pow(x, 3) + pow(x, 2) * -2) + x * 3) + -4;
+        checkAll({{"X^3-2X^2+3X-4", expected}}, {{"X", x}});
+    }
 }
 
 TEST(ExpressionEngine, TheSignOfAZeroOnTheWayChangesNothing)

@@ -161,7 +161,10 @@ TEST(GraphSampler, EveryKindOfStepMatchesEvaluatingTheText)
         "abs(X)!", "X%", "X nCr 3", "10 nPr abs(int(X))", "nCr(abs(int(X)), 2)", "3 nroot X", "X nroot 8",
         "min(X, A, -X)", "max(X, 2)-max(-X)", "\u221AX+\u221A-X", "1e300X*1e10/X", "1/(1/(1e308X*10))", "X^171",
         "(1e200X)^2", "(1e-200X)^2", "exp(X)^8", "Ans X^2-B", "(X+Ans)(X-Ans)", "sin(1/X)cos(X)^3", "e^-X^2",
-        "1-2X^2-X^3+0.5X", "0.1X^2-sin(X)+X^5", "1e300-3X^2", "1e-300X^8+X",
+        "1-2X^2-X^3+0.5X", "0.1X^2-sin(X)+X^5", "1e300-3X^2", "1e-300X^8+X", "sin(X)+X^2-3X+1", "4-2X^2+X^3",
+        "B^2-3B+X^2-X", "1e300X^8-1e300X^8", "0X^8+1",
+        // More terms than one summed step takes.
+        "X^2+X^3-X^4+X^5-X^6+X^7-X^8+X^2-X^3+X^4-X^5+X^6-X^7+X^8-X^2+X^3-X^4+X^5-X+1",
     };
     for (const std::string& expression : expressions)
         for (const AngleMode mode : {AngleMode::radians, AngleMode::degrees})
