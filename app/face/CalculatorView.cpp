@@ -432,6 +432,7 @@ void blurAlpha(QImage& image, double sigma)
     for (std::size_t sum = 0; sum < mean.size(); ++sum)
         mean[sum] = uchar(int(sum) / (2 * half + 1));
     std::vector<int> line;
+    // Along the rows.
     auto pass = [&](int count, int length, auto at) {
         line.assign(std::size_t(length), 0);
         for (int i = 0; i < count; ++i) {
@@ -448,9 +449,34 @@ void blurAlpha(QImage& image, double sigma)
             }
         }
     };
+    // Down the columns a row at a time, with every column's sum kept at
+    // once: the same sums as column by column, without striding through the
+    // image for every column.
+    std::vector<uchar> before;
+    std::vector<int> sums;
+    auto down = [&] {
+        before.assign(pixels, pixels + stride * h);
+        sums.assign(std::size_t(w), 0);
+        auto add = [&](int y, int sign) {
+            const uchar* row = before.data() + y * stride;
+            for (int x = 0; x < w; ++x)
+                sums[std::size_t(x)] += sign * row[x];
+        };
+        for (int y = 0; y <= half && y < h; ++y)
+            add(y, 1);
+        for (int y = 0; y < h; ++y) {
+            uchar* row = pixels + y * stride;
+            for (int x = 0; x < w; ++x)
+                row[x] = mean[std::size_t(sums[std::size_t(x)])];
+            if (y + half + 1 < h)
+                add(y + half + 1, 1);
+            if (y - half >= 0)
+                add(y - half, -1);
+        }
+    };
     for (int round = 0; round < 3; ++round) {
         pass(h, w, [&](int y, int x) { return pixels + y * stride + x; });
-        pass(w, h, [&](int x, int y) { return pixels + y * stride + x; });
+        down();
     }
 }
 

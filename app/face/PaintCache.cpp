@@ -88,7 +88,7 @@ void PaintCache::paint(QPainter& painter, QWidget& widget, const QRect& area, qr
             // Unfiltered: the quick scaler, for frames that last a moment.
             // Under a clip that is not a rectangle it fills line by line,
             // and a picture as tall as the painter shares out over its pool
-            // is stretched on a pool thread, in place.
+            // is stretched from pool threads, in place, in bands side by side.
             const QPixmap stretched = *last;
             auto stretch = [&](QPainter& on) {
                 on.save();
@@ -97,7 +97,7 @@ void PaintCache::paint(QPainter& painter, QWidget& widget, const QRect& area, qr
                 on.restore();
             };
             if (area.height() * ratio_ >= sharedOutRows)
-                paintOnPoolThread(painter, QRectF(area), stretch);
+                paintOnPoolThread(painter, QRectF(area), stretch, paintingThreads);
             else
                 stretch(painter);
             return;
