@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QPalette>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -144,10 +145,19 @@ bool CodeEditor::eventFilter(QObject* watched, QEvent* event)
         if (!shown.empty()) {
             const bool wasQuiet = quiet_;
             quiet_ = true;
+            // Where in the text sight begins and ends matters only within a
+            // long paragraph; elsewhere the paragraphs' own ends do.
+            const QTextDocument* document = view_->document();
+            const QTextBlock first = document->findBlockByNumber(shown.front().number);
+            const QTextBlock last = document->findBlockByNumber(shown.back().number);
             const QRect area = view_->viewport()->rect();
-            highlighter_->showBlocks(shown.front().number, shown.back().number,
-                                     view_->cursorForPosition(area.topLeft()).position(),
-                                     view_->cursorForPosition(area.bottomRight()).position());
+            const int from = first.length() > CodeHighlighter::longParagraph
+                                 ? view_->cursorForPosition(area.topLeft()).position()
+                                 : first.position();
+            const int to = last.length() > CodeHighlighter::longParagraph
+                               ? view_->cursorForPosition(area.bottomRight()).position()
+                               : last.position() + last.length();
+            highlighter_->showBlocks(shown.front().number, shown.back().number, from, to);
             quiet_ = wasQuiet;
         }
     }

@@ -1,6 +1,7 @@
 #include "app/studio/HistoryView.h"
 
 #include "app/model/AppModel.h"
+#include "app/studio/PlaceItem.h"
 #include "app/style/Fonts.h"
 #include "app/style/Palette.h"
 #include "app/style/SectionEyebrow.h"
@@ -150,11 +151,10 @@ HistoryView::HistoryView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     empty_->setContentsMargins(0, 20, 0, 20);
     stack->addWidget(empty_);
     // The rows lie over this area, built only for the part in sight.
-    rowsArea_ = new QWidget(content);
-    rowsArea_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    rowsArea_->setFixedHeight(0);
-    rowsArea_->installEventFilter(this);
-    stack->addWidget(rowsArea_);
+    rowsPlace_ = new PlaceItem([this](int) { return rows_.empty() ? 0 : tops_.back() - rowSpacing; },
+                               [this] { placeRows(); });
+    rowsPlace_->setEmpty(true);
+    stack->addItem(rowsPlace_);
     stack->addStretch(1);
     scroll->setWidget(content);
     connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &HistoryView::placeRows);
@@ -188,8 +188,8 @@ std::size_t HistoryView::builtRowCount() const
 
 QRect HistoryView::rowGeometry(std::size_t index) const
 {
-    return {rowsArea_->x(), rowsArea_->y() + tops_[index], rowsArea_->width(),
-            tops_[index + 1] - tops_[index] - rowSpacing};
+    const QRect area = rowsPlace_->geometry();
+    return {area.x(), area.y() + tops_[index], area.width(), tops_[index + 1] - tops_[index] - rowSpacing};
 }
 
 void HistoryView::refresh()
@@ -226,8 +226,8 @@ void HistoryView::refresh()
     for (auto& [id, row] : old)
         delete row.second;
     // Hidden while empty, so that it adds no spacing of the list's own.
-    rowsArea_->setFixedHeight(rows_.empty() ? 0 : tops_.back() - rowSpacing);
-    rowsArea_->setVisible(!rows_.empty());
+    rowsPlace_->setEmpty(rows_.empty());
+    scroll_->widget()->layout()->invalidate();
     placeRows();
 }
 
@@ -280,9 +280,9 @@ void HistoryView::placeRows()
     if (placing_ || rows_.empty())
         return;
     placing_ = true;
-    const int seen = scroll_->verticalScrollBar()->value() - rowsArea_->y();
+    const int seen = scroll_->verticalScrollBar()->value() - rowsPlace_->geometry().y();
     const int screen = std::max(scroll_->viewport()->height(), 100);
-    const bool laidOut = isVisible() && rowsArea_->width() > 0;
+    const bool laidOut = isVisible() && rowsPlace_->geometry().width() > 0;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const int top = tops_[i];
         const int bottom = tops_[i + 1] - rowSpacing;
@@ -296,11 +296,15 @@ void HistoryView::placeRows()
     placing_ = false;
 }
 
+void HistoryView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    placeRows();
+}
+
 bool HistoryView::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((watched == rowsArea_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
-                                  event->type() == QEvent::Show)) ||
-        (watched == scroll_->viewport() && event->type() == QEvent::Resize))
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize)
         placeRows();
     return QWidget::eventFilter(watched, event);
 }

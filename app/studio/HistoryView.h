@@ -16,6 +16,7 @@ class QScrollArea;
 namespace kx57 {
 
 class AppModel;
+class PlaceItem;
 struct HistoryEntry;
 
 // The History tab: the calculation tape, newest first. Each row can put its
@@ -45,6 +46,7 @@ public:
     static int rowHeight(const HistoryEntry& entry);
 
 protected:
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // The cell source that sends a result to Python.
@@ -60,7 +62,7 @@ private:
 
     AppModel& model_;
     QScrollArea* scroll_ = nullptr;
-    QWidget* rowsArea_ = nullptr; // holds the place of the rows in the layout
+    PlaceItem* rowsPlace_ = nullptr; // holds the place of the rows in the layout
     QLabel* empty_ = nullptr;
     std::vector<Uuid> shown_;
     std::vector<Row> rows_;

@@ -2,6 +2,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/studio/NotebookCellView.h"
+#include "app/studio/PlaceItem.h"
 #include "app/studio/WrappedTextView.h"
 #include "app/style/Fonts.h"
 #include "app/style/Palette.h"
@@ -189,27 +190,6 @@ private:
     QString text_;
 };
 
-// Holds the place of the cards in the list's layout: as tall as they are
-// together at the width it is given. The cards themselves lie over it, built
-// only for the part in sight.
-class CellsArea : public QWidget {
-public:
-    CellsArea(std::function<int(int)> height, QWidget* parent) : QWidget(parent), height_(std::move(height))
-    {
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return height_(width); }
-    QSize sizeHint() const override { return {100, height_(width() > 0 ? width() : 100)}; }
-    QSize minimumSizeHint() const override { return {0, 0}; }
-
-private:
-    std::function<int(int)> height_;
-};
-
 } // namespace
 
 // The inspector's rows: as tall as they are, up to the limit, then they scroll.
@@ -345,9 +325,8 @@ NotebookView::NotebookView(AppModel& model, QWidget* parent) : QWidget(parent), 
                                Fonts::system(12), Palette::muted(), intro_));
     cellsLayout_->addWidget(intro_);
 
-    cellsArea_ = new CellsArea([this](int width) { return cellsHeight(width); }, content);
-    cellsArea_->installEventFilter(this);
-    cellsLayout_->addWidget(cellsArea_);
+    cellsPlace_ = new PlaceItem([this](int width) { return cellsHeight(width); }, [this] { placeCells(); });
+    cellsLayout_->addItem(cellsPlace_);
 
     addCell_ = StudioButtonStyle::button(QStringLiteral("Add a cell"), false, content, "plus");
     connect(addCell_, &QAbstractButton::clicked, this, [this] { model_.addCell(); });
@@ -506,9 +485,9 @@ std::size_t NotebookView::builtCellCount() const
 QRect NotebookView::cellGeometry(std::size_t index) const
 {
     auto* self = const_cast<NotebookView*>(this);
-    const int width = cellsArea_->width();
-    const std::vector<int>& tops = self->slotTops(width);
-    return {cellsArea_->x(), cellsArea_->y() + tops[index], width, self->slotHeight(self->slots_[index], width)};
+    const QRect area = cellsPlace_->geometry();
+    const std::vector<int>& tops = self->slotTops(area.width());
+    return {area.x(), area.y() + tops[index], area.width(), self->slotHeight(self->slots_[index], area.width())};
 }
 
 bool NotebookView::showsIntro() const
@@ -548,11 +527,14 @@ bool NotebookView::measureSlot(Slot& slot, const NotebookCell& cell)
     if (plots)
         for (const Bytes& plot : *plots)
             plotIds.emplace_back(plot.data(), plot.size());
+    constexpr std::size_t shortText = 64;
     const bool sourceSame =
-        slot.source == cell.source.data() && slot.sourceSize == cell.source.size() && cell.source.size() > 64;
-    const bool outputSame = slot.output == cell.output;
-    const bool plotsSame = slot.plots == plotIds;
-    if (sourceSame && outputSame && plotsSame && slot.width >= 0)
+        slot.source == cell.source.data() && slot.sourceSize == cell.source.size() && cell.source.size() > shortText;
+    const bool outputSame = slot.measured && cell.output.size() == slot.outputSize &&
+                            (cell.output.size() > shortText ? cell.output.data() == slot.output
+                                                            : cell.output == slot.shortOutput);
+    const bool plotsSame = slot.measured && slot.plots == plotIds;
+    if (sourceSame && outputSame && plotsSame)
         return false;
     bool changed = false;
     if (!sourceSame) {
@@ -562,16 +544,19 @@ bool NotebookView::measureSlot(Slot& slot, const NotebookCell& cell)
         changed = changed || lines != slot.shape.lines;
         slot.shape.lines = lines;
     }
-    if (!outputSame || slot.width < 0) {
-        slot.output = cell.output;
+    if (!outputSame) {
+        slot.output = cell.output.data();
+        slot.outputSize = cell.output.size();
+        slot.shortOutput = cell.output.size() > shortText ? std::string() : cell.output;
         slot.shape.output = cell.output.empty() ? nullptr : NotebookCellView::measuredOutput(cell.output);
         changed = true;
     }
-    if (!plotsSame || slot.width < 0) {
+    if (!plotsSame) {
         slot.plots = std::move(plotIds);
         slot.shape.plots = NotebookCellView::shape(nullptr, plots).plots;
         changed = true;
     }
+    slot.measured = true;
     if (changed)
         slot.width = -1;
     return changed;
@@ -646,8 +631,8 @@ void NotebookView::refreshCells()
     }
     if (resized) {
         topsWidth_ = -1;
-        cellsArea_->setVisible(!slots_.empty());
-        cellsArea_->updateGeometry();
+        cellsPlace_->setEmpty(slots_.empty());
+        cellsLayout_->invalidate();
         // The list's content takes its new height from the scroll area.
         scroll_->widget()->updateGeometry();
     }
@@ -680,14 +665,15 @@ void NotebookView::placeCells()
     if (placing_ || slots_.empty())
         return;
     placing_ = true;
-    const int width = cellsArea_->width();
+    const QRect area = cellsPlace_->geometry();
+    const int width = area.width();
     const std::vector<int> tops = slotTops(width);
     // In sight, with half a screen of cards ready on either side; cards are
     // given back only a screen and a half away, so a small scroll back and
     // forth builds nothing twice.
-    const int seen = scroll_->verticalScrollBar()->value() - cellsArea_->y();
+    const int seen = scroll_->verticalScrollBar()->value() - area.y();
     const int screen = std::max(scroll_->viewport()->height(), 100);
-    const bool laidOut = !cellsArea_->isHidden() && isVisible() && width > 0;
+    const bool laidOut = !cellsPlace_->isEmpty() && isVisible() && width > 0;
     for (std::size_t i = 0; i < slots_.size(); ++i) {
         Slot& slot = slots_[i];
         const int top = tops[i];
@@ -699,7 +685,7 @@ void NotebookView::placeCells()
         else if (far && slot.view && !slot.view->holdsUserState())
             releaseView(slot);
         if (slot.view) {
-            const QRect place(cellsArea_->x(), cellsArea_->y() + top, width, bottom - top);
+            const QRect place(area.x(), area.y() + top, width, bottom - top);
             if (slot.view->geometry() != place)
                 slot.view->setGeometry(place);
         }
@@ -709,8 +695,7 @@ void NotebookView::placeCells()
 
 bool NotebookView::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((watched == cellsArea_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) ||
-        (watched == scroll_->viewport() && event->type() == QEvent::Resize))
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize)
         placeCells();
     return QWidget::eventFilter(watched, event);
 }
@@ -806,7 +791,7 @@ void NotebookView::revealSelection()
         return;
     const auto slot = std::find_if(slots_.begin(), slots_.end(), [&](const Slot& s) { return s.id == *model_.selectedCell(); });
     QScrollBar* bar = scroll_->verticalScrollBar();
-    const int bottom = *top + slotHeight(*slot, cellsArea_->width());
+    const int bottom = *top + slotHeight(*slot, cellsPlace_->geometry().width());
     const int shownTop = bar->value();
     const int shownBottom = shownTop + scroll_->viewport()->height();
     if (*top >= shownTop && (bottom <= shownBottom || *top == shownTop))

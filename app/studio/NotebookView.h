@@ -22,6 +22,7 @@ namespace kx57 {
 
 class AppModel;
 class InspectorRows;
+class PlaceItem;
 
 // The Python tab: a toolbar with the examples, notebook files and the kernel
 // reset; the scrolling list of cells; and the collapsible variable inspector.
@@ -71,7 +72,10 @@ private:
         Uuid id;
         const char* source = nullptr; // the text measured, by identity
         std::size_t sourceSize = 0;
-        std::string output;           // the output measured
+        const char* output = nullptr; // the output measured, by identity
+        std::size_t outputSize = 0;
+        std::string shortOutput;      // and by its text when short
+        bool measured = false;
         std::vector<std::pair<const std::uint8_t*, std::size_t>> plots;
         NotebookCellView::Shape shape;
         int width = -1; // the width `height` holds for
@@ -114,7 +118,7 @@ private:
     QAbstractButton* addCell_ = nullptr;
     std::optional<Uuid> selection_; // the selection the list last followed
     bool opened_ = false;
-    QWidget* cellsArea_ = nullptr; // holds the place of the cards in the list's layout
+    PlaceItem* cellsPlace_ = nullptr; // holds the place of the cards in the list's layout
     std::vector<Slot> slots_;
     std::vector<int> tops_;
     int topsWidth_ = -1;
