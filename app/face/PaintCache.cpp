@@ -2,6 +2,7 @@
 
 #include "app/face/PoolThread.h"
 
+#include <QAbstractButton>
 #include <QDataStream>
 #include <QEvent>
 #include <QImage>
@@ -191,6 +192,20 @@ KeptPaint* KeptPaint::keep(QLineEdit& field)
                field.textMargins().right() + field.contentsMargins().right() + 2 * slack;
     };
     return new KeptPaint(field, look, reach);
+}
+
+KeptPaint* KeptPaint::keep(QAbstractButton& button)
+{
+    return new KeptPaint(button, [&button] {
+        QByteArray look;
+        QDataStream out(&look, QIODevice::WriteOnly);
+        const QGraphicsEffect* effect = button.graphicsEffect();
+        out << button.text() << button.icon().cacheKey() << button.iconSize() << button.font().key()
+            << button.palette().cacheKey() << button.styleSheet() << button.isDown() << button.isChecked()
+            << button.isEnabled() << button.hasFocus() << button.underMouse() << int(button.layoutDirection())
+            << (effect && effect->isEnabled());
+        return look;
+    });
 }
 
 bool KeptPaint::eventFilter(QObject* watched, QEvent* event)

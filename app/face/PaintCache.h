@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+class QAbstractButton;
 class QLabel;
 class QLineEdit;
 class QPainter;
@@ -125,6 +126,9 @@ public:
     // A text field on a plain ground, while it is not being edited: its
     // text is drawn from the left, the same at any width it fits in.
     static KeptPaint* keep(QLineEdit& field);
+    // A button drawn by the style (a style sheet, too) on a plain ground: its
+    // text, icon, font, colours, style sheet and state.
+    static KeptPaint* keep(QAbstractButton& button);
 
     // Paints kept, and paints shown from what was kept, since the start.
     int kept() const { return kept_; }

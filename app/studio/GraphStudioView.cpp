@@ -178,6 +178,7 @@ GraphStudioView::GraphStudioView(AppModel& model, QWidget* parent)
     header->addStretch(1);
     toggle_ = StudioButtonStyle::button("Value table", false);
     toggle_->setObjectName("tableToggle");
+    KeptPaint::keep(*toggle_);
     connect(toggle_, &QPushButton::clicked, this, [this] { setShowTable(!showTable_); });
     header->addWidget(toggle_, 0, Qt::AlignVCenter);
     stack->addLayout(header);
@@ -192,6 +193,7 @@ GraphStudioView::GraphStudioView(AppModel& model, QWidget* parent)
     listLayout->addLayout(rowsLayout_);
     addButton_ = StudioButtonStyle::button("Add function", false, nullptr, "plus");
     addButton_->setObjectName("addFunction");
+    KeptPaint::keep(*addButton_);
     connect(addButton_, &QPushButton::clicked, this, &GraphStudioView::addFunction);
     listLayout->addWidget(addButton_, 0, Qt::AlignLeft);
     stack->addWidget(list);
@@ -271,8 +273,10 @@ void GraphStudioView::rebuildPlotArea()
         auto* trig = StudioButtonStyle::button("Trig", false);
         trig->setObjectName("trig");
         connect(trig, &QPushButton::clicked, this, &GraphStudioView::trigWindow);
-        for (auto* button : {zoomIn, zoomOut, standard, trig})
+        for (auto* button : {zoomIn, zoomOut, standard, trig}) {
+            KeptPaint::keep(*button);
             tools->addWidget(button, 0, Qt::AlignVCenter);
+        }
         layout->addLayout(tools);
     }
     plotLayout_->addWidget(plotArea_);

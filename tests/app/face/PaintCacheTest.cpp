@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
@@ -327,18 +328,11 @@ TEST(WholePicture, AWidgetTooLargeToKeepIsPaintedAsUsual)
     EXPECT_EQ(shown.onScreen(), shown.paintedPlainly());
 }
 
-// A label whose paint is kept, on a ground of its own, in a window that
-// is resized around it.
-TEST(KeptPaint, ALabelShowsWhatItPaintsUntilItsLookChanges)
+// A window on a ground of its own with `widget` at its left, shown.
+void placeOnGround(QWidget& window, QWidget* widget)
 {
-    QWidget window;
     auto* layout = new QHBoxLayout(&window);
-    auto* label = new QLabel(QStringLiteral("Calculator \u2194 Python"));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor(90, 40, 20));
-    label->setPalette(palette);
-    label->setFixedWidth(200); // a new text keeps the size: only the look tells it
-    layout->addWidget(label);
+    layout->addWidget(widget);
     layout->addStretch(1);
     window.setAutoFillBackground(true);
     QPalette ground = window.palette();
@@ -347,24 +341,38 @@ TEST(KeptPaint, ALabelShowsWhatItPaintsUntilItsLookChanges)
     window.resize(300, 60);
     window.show();
     settle();
+}
+
+// Such a window of `size` with `widget` painted plainly, as on the screen.
+QImage onGround(QWidget* widget, const QSize& size)
+{
+    QWidget reference;
+    placeOnGround(reference, widget);
+    reference.resize(size);
+    settle();
+    return testing::onScreen(reference);
+}
+
+// A label whose paint is kept, on a ground of its own, in a window that
+// is resized around it.
+TEST(KeptPaint, ALabelShowsWhatItPaintsUntilItsLookChanges)
+{
+    QWidget window;
+    auto* label = new QLabel(QStringLiteral("Calculator \u2194 Python"));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(90, 40, 20));
+    label->setPalette(palette);
+    label->setFixedWidth(200); // a new text keeps the size: only the look tells it
+    placeOnGround(window, label);
     KeptPaint* kept = KeptPaint::keep(*label);
     auto onScreen = [&] { return testing::onScreen(window); };
     auto plainly = [&] {
         // The same window with a plain label in the kept one's place.
-        QWidget reference;
-        auto* referenceLayout = new QHBoxLayout(&reference);
         auto* plain = new QLabel(label->text());
         plain->setPalette(label->palette());
         plain->setFont(label->font());
         plain->setFixedWidth(200);
-        referenceLayout->addWidget(plain);
-        referenceLayout->addStretch(1);
-        reference.setAutoFillBackground(true);
-        reference.setPalette(window.palette());
-        reference.resize(window.size());
-        reference.show();
-        settle();
-        return testing::onScreen(reference);
+        return onGround(plain, window.size());
     };
 
     const QImage first = onScreen();
@@ -450,6 +458,48 @@ TEST(KeptPaint, ATextFieldShowsItsTextTheSameAtEveryWidthItFits)
     ASSERT_TRUE(kept.field->hasFocus());
     testing::onScreen(kept.window);
     EXPECT_EQ(paint->served(), served);
+}
+
+// A styled button kept in a window resized around it: the same pixels as
+// painting it, and a press, a new text or disabling paints it anew.
+TEST(KeptPaint, AStyledButtonShowsWhatItPaintsUntilItsStateChanges)
+{
+    QWidget window;
+    auto* button = new QPushButton(QStringLiteral("Standard"));
+    button->setStyleSheet(QStringLiteral("QPushButton { color: #333; background-color: rgba(255, 255, 255, 0.7); "
+                                         "border: 1px solid #ccc; border-radius: 7px; padding: 7px 11px; }"
+                                         "QPushButton:pressed { background-color: #ddd; } QPushButton:disabled { color: #999; }"));
+    placeOnGround(window, button);
+    KeptPaint* kept = KeptPaint::keep(*button);
+    auto onScreen = [&] { return testing::onScreen(window); };
+    auto plainly = [&] {
+        auto* plain = new QPushButton(button->text());
+        plain->setStyleSheet(button->styleSheet());
+        plain->setEnabled(button->isEnabled());
+        plain->setDown(button->isDown());
+        return onGround(plain, window.size());
+    };
+
+    onScreen();
+    EXPECT_EQ(kept->kept(), 1);
+    for (int width : {310, 320, 330})
+        window.resize(width, 60), onScreen();
+    EXPECT_EQ(kept->served(), 3);
+    EXPECT_EQ(onScreen(), plainly());
+
+    const int served = kept->served();
+    button->setDown(true);
+    settle();
+    EXPECT_EQ(onScreen(), plainly());
+    button->setDown(false);
+    button->setText(QStringLiteral("Trig"));
+    settle();
+    EXPECT_EQ(onScreen(), plainly());
+    button->setEnabled(false);
+    settle();
+    EXPECT_EQ(onScreen(), plainly());
+    EXPECT_GE(kept->kept(), 4);
+    EXPECT_GE(kept->served(), served);
 }
 
 } // namespace
