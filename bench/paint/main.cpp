@@ -215,6 +215,7 @@ void BM_ResizeFrameGraph(benchmark::State& state)
     double frameTotal = 0;
     double plotTotal = 0;
     double layoutTotal = 0;
+    std::int64_t paintEvents = 0;
     int step = 0;
     for (auto _ : state) {
         const int offset = (step++ % 16) * 6;
@@ -223,8 +224,10 @@ void BM_ResizeFrameGraph(benchmark::State& state)
         host.resize(windowWidth + offset, windowHeight + (diagonal ? offset : 0));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         const double layout = double(timer.nsecsElapsed()) / 1e6;
+        const int paintsBefore = host.paints;
         host.paintAll();
         const double frame = double(timer.nsecsElapsed()) / 1e6;
+        paintEvents += host.paints - paintsBefore;
         layoutTotal += layout;
 
         alone.resize(shown->size());
@@ -241,6 +244,7 @@ void BM_ResizeFrameGraph(benchmark::State& state)
     state.counters["layout_ms"] = layoutTotal / n;
     state.counters["plot_ms"] = plotTotal / n;
     state.counters["x_plot"] = plotTotal > 0 ? frameTotal / plotTotal : 0;
+    state.counters["paint_events"] = double(paintEvents) / n;
     state.SetLabel(diagonal ? "width and height" : "width only");
 }
 BENCHMARK(BM_ResizeFrameGraph)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
