@@ -188,8 +188,6 @@ void CodeHighlighter::highlightBlock(const QString& text)
         return;
     const qsizetype start = currentBlock().position();
     const qsizetype length = text.size();
-    // Between an edit and the next recolour the scanned text may be stale:
-    // never read past it.
     // A long paragraph: only the part around what is in sight.
     qsizetype from = start;
     qsizetype to = start + length;
@@ -200,6 +198,8 @@ void CodeHighlighter::highlightBlock(const QString& text)
     } else {
         windows_.erase(number);
     }
+    // Between an edit and the next recolour the scanned text may be stale:
+    // never read past it.
     std::vector<QRgb> part;
     scan_->colour(std::min(from, scan_->size()), std::min(to, scan_->size()), part);
     part.resize(static_cast<std::size_t>(to - from), plainCodeColour);

@@ -13,7 +13,8 @@
 //                                   and on the default one: launch until the
 //                                   process goes quiet (its threads use no CPU
 //                                   for 250 ms) with the window shown, and the
-//                                   peak resident memory
+//                                   peak resident memory; and a workspace of
+//                                   101 cells with 9.4 KB of output each
 //   bench_heavy write DIR           writes that heavy workspace into DIR, to
 //                                   try by hand with XDG_DATA_HOME=DIR
 //
@@ -451,23 +452,32 @@ void runStart(int pairs, const fs::path& scratch, const fs::path& program)
 {
     const fs::path heavy = scratch / "heavy";
     const fs::path light = scratch / "default";
+    const fs::path outputs = scratch / "outputs";
     writeHeavyWorkspace(heavy);
     fs::create_directories(light);
+    // 101 cells with 9.4 KB of output each.
+    std::vector<NotebookCell> printed = smallCells(101);
+    for (NotebookCell& cell : printed)
+        cell.output = printedOutput(9'400);
+    writeWorkspace(outputs, std::move(printed), {});
     std::printf("whole processes of %s, %d pairs after one, heavy workspace %.1f MB\n", program.c_str(), pairs,
                 static_cast<double>(fs::file_size(heavy / "KX57" / "workspace.json")) / 1e6);
-    std::vector<double> heavyMs, lightMs, heavyMb, lightMb;
+    std::vector<double> heavyMs, lightMs, heavyMb, lightMb, outputsMs, outputsRatio;
     for (int run = 0; run < pairs + 1; ++run) {
         // The workspace is saved again by the program: it starts from the same file.
         const auto a = launch(program, heavy);
         const auto b = launch(program, light);
+        const auto c = launch(program, outputs);
         fs::remove_all(light / "KX57");
-        if (!a || !b) {
+        if (!a || !b || !c) {
             std::fprintf(stderr, "a run did not settle within 30 s\n");
             return;
         }
         if (run == 0)
             continue;
         heavyMs.push_back(a->settledMs);
+        outputsMs.push_back(c->settledMs);
+        outputsRatio.push_back(c->settledMs / b->settledMs);
         lightMs.push_back(b->settledMs);
         heavyMb.push_back(a->peakMb);
         lightMb.push_back(b->peakMb);
@@ -489,6 +499,8 @@ void runStart(int pairs, const fs::path& scratch, const fs::path& program)
     printRow("default: start to settled", lightMs, "ms");
     printRow("ratio heavy/default, per pair", ratios(heavyMs, lightMs), "");
     printRow("heavy: the model alone loads it", modelMs, "ms");
+    printRow("101 outputs of 9.4 KB: settled", outputsMs, "ms");
+    printRow("ratio to default, per run", outputsRatio, "");
     printRow("heavy: peak resident", heavyMb, "MB");
     printRow("default: peak resident", lightMb, "MB");
 }
