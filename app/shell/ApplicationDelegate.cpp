@@ -82,6 +82,10 @@ void ApplicationDelegate::start()
         frame.moveCenter(screen->availableGeometry().center());
         window_->move(frame.topLeft());
     }
+    // Until the user picks a control the keyboard is the calculator's: left to
+    // itself, the toolkit would focus the first button of the tab chain on
+    // activation (and paint it again for that).
+    window_->setFocus(Qt::ActiveWindowFocusReason);
     window_->show();
     window_->raise();
     model_->setFilePanels(std::make_unique<FileDialogPanels>(window_.get()));

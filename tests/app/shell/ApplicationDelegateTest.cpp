@@ -580,6 +580,25 @@ TEST_F(Delegate, StartUpNoticeTakesTheKeyboardAndReturnClosesIt)
     EXPECT_TRUE(model.history().empty());
 }
 
+// Typing at launch goes to the calculator, and no control of the studio
+// stands focused (or is drawn again for it) before the user picks one.
+TEST_F(Delegate, AtLaunchNoControlHoldsTheKeyboard)
+{
+    auto delegate = launch();
+    QMainWindow& window = *delegate->window();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QApplication::processEvents();
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_FALSE(focus && window.centralWidget()->isAncestorOf(focus))
+        << "focus on " << focus->metaObject()->className() << " " << focus->objectName().toStdString();
+    QTest::keyClick(&window, Qt::Key_7);
+    EXPECT_EQ(delegate->model()->expression(), "7");
+    // Tab still brings the keyboard into the studio.
+    QTest::keyClick(&window, Qt::Key_Tab);
+    EXPECT_TRUE(window.centralWidget()->isAncestorOf(QApplication::focusWidget()));
+}
+
 TEST_F(Delegate, MenuKeysAndCalculatorKeysShareTheKeyboard)
 {
     auto delegate = launch();
