@@ -27,6 +27,7 @@
 #include "app/studio/WorkspaceView.h"
 #include "core/workspace/NotebookStore.h"
 #include "core/workspace/WorkspaceStore.h"
+#include "bench/common/QuietSpawn.h"
 #include "tests/app/studio/WheelEvents.h"
 
 #include <QApplication>
@@ -387,26 +388,10 @@ std::optional<Launch> launch(const fs::path& program, const fs::path& dataHome)
         if (std::strncmp(*entry, "XDG_DATA_HOME=", 14) != 0)
             environment.emplace_back(*entry);
     environment.push_back("XDG_DATA_HOME=" + dataHome.string());
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::string path = program.string();
-    char* argv[] = {path.data(), nullptr};
-
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const Clock::time_point start = Clock::now();
+    const std::string path = program.string();
+    Clock::time_point start;
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, path.c_str(), &actions, &attributes, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    const int spawned = bench::spawnQuietly({path}, environment, child, start);
     if (spawned != 0) {
         std::fprintf(stderr, "cannot start %s\n", path.c_str());
         return std::nullopt;

@@ -26,6 +26,8 @@
 // One run without -n prints one line and is meant to be timed as a whole
 // process by another tool, paired with the same wrapper around another program.
 
+#include "bench/common/QuietSpawn.h"
+
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 
@@ -185,30 +187,9 @@ public:
                                   double timeoutSeconds, int pollMs)
     {
         drain();
-        std::vector<char*> argv;
-        for (const std::string& word : command)
-            argv.push_back(const_cast<char*>(word.c_str()));
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (const std::string& entry : environment)
-            envp.push_back(const_cast<char*>(entry.c_str()));
-        envp.push_back(nullptr);
-
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attributes, 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        // What the program prints is not part of the measure.
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-
-        const Clock::time_point start = Clock::now();
+        Clock::time_point start;
         pid_t child = 0;
-        const int spawned = posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
+        const int spawned = kx57::bench::spawnQuietly(command, environment, child, start);
         if (spawned != 0)
             fail("cannot start " + command[0] + ": " + std::strerror(spawned));
 
