@@ -1,5 +1,7 @@
 #include "app/shell/SingleInstance.h"
 
+#include "base/UserFolders.h"
+
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QJsonArray>
@@ -9,6 +11,10 @@
 #include <QLockFile>
 #include <QThread>
 
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <unistd.h>
 
@@ -17,6 +23,7 @@ namespace kx57 {
 namespace {
 
 constexpr char reply[] = "ok\n";
+constexpr std::size_t maximumSocketPathBytes = 100; // within a socket address's 108 bytes
 
 QString quoted(const std::filesystem::path& path) { return QStringLiteral("\u201C%1\u201D").arg(QString::fromStdString(path.string())); }
 
@@ -31,7 +38,7 @@ SingleInstance::~SingleInstance() = default;
 
 std::filesystem::path SingleInstance::lockPath() const { return folder_ / "workspace.lock"; }
 
-QString SingleInstance::serverName() const
+QStringList SingleInstance::serverNames() const
 {
     // Short enough for a socket path, one per user and folder.
     std::error_code error;
@@ -40,7 +47,19 @@ QString SingleInstance::serverName() const
         folder = folder_;
     const QByteArray digest =
         QCryptographicHash::hash(QByteArray::fromStdString(folder.string()), QCryptographicHash::Sha256).toHex().left(24);
-    return QStringLiteral("kx57-%1-%2").arg(::getuid()).arg(QString::fromLatin1(digest));
+    const QString name = QStringLiteral("kx57-%1-%2").arg(::getuid()).arg(QString::fromLatin1(digest));
+    // In the user's own runtime folder no other user can take the name first;
+    // the shared temporary folder is the fallback, and where an owner started
+    // without a runtime folder listens.
+    QStringList names;
+    const char* runtimeValue = std::getenv("XDG_RUNTIME_DIR");
+    const auto runtime = UserFolders::xdgFolder(runtimeValue ? std::optional<std::string>(runtimeValue) : std::nullopt);
+    if (runtime && std::filesystem::is_directory(*runtime, error)) {
+        const std::string path = (*runtime / name.toStdString()).string();
+        if (path.size() < maximumSocketPathBytes)
+            names << QString::fromStdString(path);
+    }
+    return names << name;
 }
 
 SingleInstance::Claim SingleInstance::claim(const QStringList& arguments, int timeoutMs)
@@ -102,8 +121,12 @@ bool SingleInstance::tryHandOver(const QStringList& arguments, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
-    socket.connectToServer(serverName());
-    if (!socket.waitForConnected(int(std::min<qint64>(deadline.remainingTime(), 500))))
+    const QStringList names = serverNames();
+    const bool connected = std::any_of(names.begin(), names.end(), [&](const QString& name) {
+        socket.connectToServer(name);
+        return socket.waitForConnected(int(std::min<qint64>(deadline.remainingTime(), 500)));
+    });
+    if (!connected)
         return false;
     QByteArray message = QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact);
     message += '\n';
@@ -127,8 +150,9 @@ void SingleInstance::listen()
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     // The lock is ours, so a socket of that name is left from an instance that died.
-    QLocalServer::removeServer(serverName());
-    if (!server_->listen(serverName()))
+    const QString name = serverNames().front();
+    QLocalServer::removeServer(name);
+    if (!server_->listen(name))
         return; // later launches find no answer and say so
     connect(server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = server_->nextPendingConnection()) {

@@ -48,7 +48,8 @@ signals:
 private:
     bool tryHandOver(const QStringList& arguments, int timeoutMs);
     void listen();
-    QString serverName() const;
+    // Where the owner listens first, then where else a later launch looks.
+    QStringList serverNames() const;
 
     std::filesystem::path folder_;
     std::unique_ptr<QLockFile> lock_;

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <optional>
 #include <fstream>
 
 namespace kx57 {
@@ -179,6 +181,46 @@ TEST(SingleInstance, TheOwnerFollowsTheSecondCommandLine)
     EXPECT_EQ(owner.model()->studioTab(), StudioTab::basic);
     EXPECT_EQ(owner.model()->page(), LCDPage::programs);
     EXPECT_FALSE(owner.window()->isMinimized());
+}
+
+// The owner's socket lies in the user's runtime folder, where no other user
+// can take its name first; a later launch finds it there, and finds an owner
+// started without a runtime folder in the shared temporary one.
+TEST(SingleInstance, TheOwnerListensInTheUsersRuntimeFolder)
+{
+    const char* previous = std::getenv("XDG_RUNTIME_DIR");
+    const std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
+    struct Restore {
+        const std::optional<std::string>& value;
+        ~Restore() { value ? ::setenv("XDG_RUNTIME_DIR", value->c_str(), 1) : ::unsetenv("XDG_RUNTIME_DIR"); }
+    } restore{saved};
+
+    for (const bool ownerHasRuntime : {true, false}) {
+        SCOPED_TRACE(ownerHasRuntime ? "owner with a runtime folder" : "owner without one");
+        TempFolder data;
+        TempFolder runtime;
+        if (ownerHasRuntime)
+            ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
+        ApplicationDelegate owner({"kx57"});
+        owner.setDataFolder(data.path());
+        owner.start();
+        ASSERT_NE(owner.model(), nullptr);
+        std::vector<std::string> sockets;
+        for (const auto& entry : std::filesystem::directory_iterator(runtime.path()))
+            if (entry.is_socket())
+                sockets.push_back(entry.path().filename().string());
+        ASSERT_EQ(sockets.size(), ownerHasRuntime ? 1u : 0u);
+        if (ownerHasRuntime)
+            EXPECT_TRUE(sockets.front().starts_with("kx57-" + std::to_string(::getuid()) + "-"));
+
+        ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+        Instance second(data.path(), {QStringLiteral("--graph")});
+        ASSERT_TRUE(AsyncWait::until([&] { return second.process().state() == QProcess::NotRunning; }, 20000ms, 10ms));
+        EXPECT_EQ(second.process().exitCode(), 0);
+        EXPECT_EQ(owner.model()->studioTab(), StudioTab::graph);
+    }
 }
 
 TEST(SingleInstance, AFolderWithNoPlaceForALockOpensWithoutSaving)
