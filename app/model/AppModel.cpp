@@ -45,8 +45,7 @@ AppModel::AppModel(bool persist, std::filesystem::path dataFolder, QObject* pare
     python_ = std::make_unique<PythonSession>();
     notebook_.setRunner(makeSessionCellRunner(*python_));
 
-    std::optional<WorkspaceSnapshot> snap = persistence_.load(notice_);
-    if (snap)
+    if (auto snap = persistence_.load(notice_))
         restore(std::move(*snap));
     notebook_.restoreCellResults();
     notebook_.selectFirst();
