@@ -1,6 +1,7 @@
 #include "base/JsonText.h"
 
 #include "base/Base64.h"
+#include "base/Unicode.h"
 
 #include <emmintrin.h>
 
@@ -382,25 +383,6 @@ const char* skipValue(const char* p, const Text& text)
     }
 }
 
-void appendUtf8(std::string& out, unsigned long cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | cp >> 6);
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | cp >> 12);
-        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | cp >> 18);
-        out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // The checked string's text between its quotes, escapes undone.
 std::string unescape(std::string_view raw)
 {
@@ -430,7 +412,7 @@ std::string unescape(std::string_view raw)
                 cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
                 p += 6;
             }
-            appendUtf8(out, cp);
+            Unicode::appendUtf8(out, static_cast<char32_t>(cp));
             break;
         }
         default: out += slash[1]; break; // '"', '\\' and '/'
