@@ -280,15 +280,13 @@ void HistoryView::placeRows()
     if (placing_ || rows_.empty())
         return;
     placing_ = true;
-    const int seen = scroll_->verticalScrollBar()->value() - rowsPlace_->geometry().y();
-    const int screen = std::max(scroll_->viewport()->height(), 100);
-    const bool laidOut = isVisible() && rowsPlace_->geometry().width() > 0;
+    const Sight sight(*scroll_, *rowsPlace_, isVisible());
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const int top = tops_[i];
         const int bottom = tops_[i + 1] - rowSpacing;
-        if (laidOut && bottom >= seen - screen / 2 && top <= seen + screen + screen / 2)
+        if (sight.near(top, bottom))
             buildRow(i);
-        else if (laidOut && (bottom < seen - 2 * screen || top > seen + 3 * screen))
+        else if (sight.far(top, bottom))
             releaseRow(i);
         if (rowWidgets_[i] && rowWidgets_[i]->geometry() != rowGeometry(i))
             rowWidgets_[i]->setGeometry(rowGeometry(i));

@@ -668,21 +668,14 @@ void NotebookView::placeCells()
     const QRect area = cellsPlace_->geometry();
     const int width = area.width();
     const std::vector<int> tops = slotTops(width);
-    // In sight, with half a screen of cards ready on either side; cards are
-    // given back only a screen and a half away, so a small scroll back and
-    // forth builds nothing twice.
-    const int seen = scroll_->verticalScrollBar()->value() - area.y();
-    const int screen = std::max(scroll_->viewport()->height(), 100);
-    const bool laidOut = !cellsPlace_->isEmpty() && isVisible() && width > 0;
+    const Sight sight(*scroll_, *cellsPlace_, isVisible());
     for (std::size_t i = 0; i < slots_.size(); ++i) {
         Slot& slot = slots_[i];
         const int top = tops[i];
         const int bottom = top + slotHeight(slot, width);
-        const bool near = laidOut && bottom >= seen - screen / 2 && top <= seen + screen + screen / 2;
-        const bool far = laidOut && (bottom < seen - screen - screen / 2 || top > seen + 2 * screen + screen / 2);
-        if (near && !slot.view)
+        if (sight.near(top, bottom) && !slot.view)
             buildView(i);
-        else if (far && slot.view && !slot.view->holdsUserState())
+        else if (sight.far(top, bottom) && slot.view && !slot.view->holdsUserState())
             releaseView(slot);
         if (slot.view) {
             const QRect place(area.x(), area.y() + top, width, bottom - top);

@@ -1,5 +1,10 @@
 #include "app/studio/PlaceItem.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
+
 namespace kx57 {
 
 PlaceItem::PlaceItem(std::function<int(int)> height, std::function<void()> placed)
@@ -27,6 +32,13 @@ void PlaceItem::setGeometry(const QRect& rect)
     width_ = rect.width();
     if (moved)
         placed_();
+}
+
+Sight::Sight(const QScrollArea& scroll, const PlaceItem& place, bool shown)
+    : seen_(scroll.verticalScrollBar()->value() - place.geometry().y()),
+      screen_(std::max(scroll.viewport()->height(), 100)),
+      laidOut_(shown && !place.isEmpty() && place.geometry().width() > 0)
+{
 }
 
 } // namespace kx57

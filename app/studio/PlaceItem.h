@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class QScrollArea;
+
 namespace kx57 {
 
 // Holds the place of widgets that a view lays out by hand in a box layout
@@ -34,6 +36,30 @@ private:
     QRect geometry_;
     mutable int width_ = 0; // the last width asked about
     bool empty_ = false;
+};
+
+// Which of the widgets over a PlaceItem's area a scroll area's view wants
+// built: those in sight, with half a screen ready on either side. Widgets are
+// given back only a screen and a half away, so a small scroll back and forth
+// builds nothing twice. Tops and bottoms are in the area's coordinates; while
+// the area is not laid out, no widget is near or far.
+class Sight {
+public:
+    Sight(const QScrollArea& scroll, const PlaceItem& place, bool shown);
+
+    bool near(int top, int bottom) const
+    {
+        return laidOut_ && bottom >= seen_ - screen_ / 2 && top <= seen_ + screen_ + screen_ / 2;
+    }
+    bool far(int top, int bottom) const
+    {
+        return laidOut_ && (bottom < seen_ - screen_ - screen_ / 2 || top > seen_ + 2 * screen_ + screen_ / 2);
+    }
+
+private:
+    int seen_ = 0;   // the top of the part shown
+    int screen_ = 0; // the height shown
+    bool laidOut_ = false;
 };
 
 } // namespace kx57
