@@ -1,6 +1,7 @@
 #include "base/JsonText.h"
 
 #include "base/Base64.h"
+#include "base/Unicode.h"
 
 #include <emmintrin.h>
 
@@ -97,39 +98,6 @@ long hex4(const char* p, const char* end)
         v = v << 4 | d;
     }
     return v;
-}
-
-// The length of the well-formed UTF-8 sequence at p (lead byte 0x80 or
-// above), or 0.
-std::size_t utf8Length(const unsigned char* p, const unsigned char* end)
-{
-    const unsigned char c = p[0];
-    std::size_t n;
-    unsigned char low = 0x80, high = 0xBF; // range of the second byte
-    if (c >= 0xC2 && c <= 0xDF)
-        n = 2;
-    else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        if (c == 0xE0)
-            low = 0xA0;
-        else if (c == 0xED)
-            high = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        if (c == 0xF0)
-            low = 0x90;
-        else if (c == 0xF4)
-            high = 0x8F;
-    } else
-        return 0;
-    if (static_cast<std::size_t>(end - p) < n)
-        return 0;
-    if (p[1] < low || p[1] > high)
-        return 0;
-    for (std::size_t i = 2; i < n; ++i)
-        if (p[i] < 0x80 || p[i] > 0xBF)
-            return 0;
-    return n;
 }
 
 // The quick check. It refuses whatever it is not sure the library takes with
@@ -288,10 +256,12 @@ private:
                 if (!escape())
                     return false;
             } else if (c >= 0x80) {
-                const std::size_t n = utf8Length(reinterpret_cast<const unsigned char*>(p_), reinterpret_cast<const unsigned char*>(end_));
-                if (n == 0)
+                // A sequence that is not well formed reads as U+FFFD one byte
+                // long; the character itself takes three.
+                std::size_t length = 0;
+                if (Unicode::decodeNext(std::string_view(p_, static_cast<std::size_t>(end_ - p_)), length) == 0xFFFD && length == 1)
                     return false;
-                p_ += n;
+                p_ += length;
             } else if (c < 0x20) {
                 return false;
             } else {
@@ -382,25 +352,6 @@ const char* skipValue(const char* p, const Text& text)
     }
 }
 
-void appendUtf8(std::string& out, unsigned long cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | cp >> 6);
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | cp >> 12);
-        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | cp >> 18);
-        out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // The checked string's text between its quotes, escapes undone.
 std::string unescape(std::string_view raw)
 {
@@ -430,7 +381,7 @@ std::string unescape(std::string_view raw)
                 cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
                 p += 6;
             }
-            appendUtf8(out, cp);
+            Unicode::appendUtf8(out, static_cast<char32_t>(cp));
             break;
         }
         default: out += slash[1]; break; // '"', '\\' and '/'
