@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <vector>
 
 namespace kx57 {
@@ -71,13 +72,23 @@ void paintOnPoolThread(QPainter& painter, const QRectF& bounds, const std::funct
     std::vector<std::future<void>> done(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
         done[static_cast<std::size_t>(i)] = onPoolThread([&drawBand, i] { drawBand(i); });
+    // Every band is waited for before a failure is passed on: the others
+    // still draw through this frame's `drawBand` and `region`.
+    std::exception_ptr failure;
     for (int i = 0; i < count; ++i) {
         std::future<void>& band = done[static_cast<std::size_t>(i)];
-        if (band.valid())
-            band.get();
-        else
-            drawBand(i); // no thread free: drawn here, the same way
+        try {
+            if (band.valid())
+                band.get();
+            else
+                drawBand(i); // no thread free: drawn here, the same way
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
     }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 } // namespace kx57

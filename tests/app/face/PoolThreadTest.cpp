@@ -114,3 +114,22 @@ TEST(OnPoolThread, ReturnsTheResultOrTheException)
     ASSERT_TRUE(failing.valid());
     EXPECT_THROW(failing.get(), std::runtime_error);
 }
+
+// A band that fails is passed on only once the other bands, which draw
+// through the caller's frame, are done.
+TEST(PaintOnPoolThread, AFailingBandIsPassedOnAfterTheOthersEnd)
+{
+    QImage image(300, 300, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    std::atomic<int> finished = 0;
+    const auto draw = [&](QPainter& on) {
+        if (on.paintEngine()->systemClip().boundingRect().top() == 0)
+            throw std::runtime_error("first band");
+        QThread::msleep(100);
+        on.fillRect(QRect(0, 0, 300, 300), Qt::black);
+        ++finished;
+    };
+    EXPECT_THROW(paintOnPoolThread(painter, QRectF(0, 0, 300, 300), draw, 3), std::runtime_error);
+    EXPECT_EQ(finished.load(), 2);
+}
