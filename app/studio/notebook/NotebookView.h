@@ -3,7 +3,7 @@
 // Qt first: moc cannot parse the standard headers that Uuid.h pulls in ahead of Qt's.
 #include <QWidget>
 
-#include "app/studio/NotebookCellView.h"
+#include "app/studio/notebook/NotebookCellView.h"
 #include "base/Uuid.h"
 #include "bridge/PythonVariable.h"
 
