@@ -9,7 +9,7 @@
 #include "app/widgets/SectionEyebrow.h"
 #include "app/widgets/StudioButtonStyle.h"
 #include "app/style/Styling.h"
-#include "base/Unicode.h"
+#include "base/IndexedText.h"
 #include "core/engine/NumberFormatter57.h"
 #include "core/engine/Statistics57.h"
 
@@ -142,7 +142,7 @@ std::vector<double> StatisticsView::parse(std::string_view text)
         if (end > pieceStart)
             pieces.push_back(text.substr(pieceStart, end - pieceStart));
     };
-    for (std::string_view cluster : Unicode::graphemes(text)) {
+    for (std::string_view cluster : IndexedText(text)) {
         if (isSeparator(cluster)) {
             endPiece(position);
             pieceStart = position + cluster.size();
