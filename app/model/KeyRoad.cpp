@@ -46,20 +46,20 @@ void AppModel::press(const CalculatorKey& key)
         insert(*text);
     else if (!(second_ && pressSecond(key)))
         pressPlain(key);
-    publish(second_, false);
-    publish(alpha_, false);
+    publish(Part::calculator, second_, false);
+    publish(Part::calculator, alpha_, false);
 }
 
 bool AppModel::toggleLayer(KeyId id)
 {
     switch (id) {
     case KeyId::second:
-        publish(second_, !second_);
-        publish(alpha_, false);
+        publish(Part::calculator, second_, !second_);
+        publish(Part::calculator, alpha_, false);
         return true;
     case KeyId::alpha:
-        publish(alpha_, !alpha_);
-        publish(second_, false);
+        publish(Part::calculator, alpha_, !alpha_);
+        publish(Part::calculator, second_, false);
         return true;
     default:
         return false;
@@ -92,7 +92,7 @@ bool AppModel::pressSecond(const CalculatorKey& key)
         }
         break;
     case KeyId::on:
-        publish(poweredOn_, false);
+        publish(Part::calculator, poweredOn_, false);
         break;
     case KeyId::stat:
     case KeyId::yEquals:
@@ -156,7 +156,7 @@ void AppModel::pressPlain(const CalculatorKey& key)
         insert(expression().empty() ? "Ans-" : "-");
         break;
     case KeyId::on:
-        publish(poweredOn_, true);
+        publish(Part::calculator, poweredOn_, true);
         setPage(LCDPage::home);
         break;
     case KeyId::math:
@@ -301,8 +301,8 @@ bool AppModel::routeBasicKey(const CalculatorKey& key)
             break;
         }
     }
-    publish(second_, false);
-    publish(alpha_, false);
+    publish(Part::calculator, second_, false);
+    publish(Part::calculator, alpha_, false);
     return true;
 }
 
