@@ -1,10 +1,10 @@
-#include "app/studio/WindowEditor.h"
+#include "app/studio/graph/WindowEditor.h"
 
 #include "app/model/AppModel.h"
 #include "app/style/Fonts.h"
 #include "app/style/Palette.h"
-#include "app/style/SectionEyebrow.h"
-#include "app/style/StudioButtonStyle.h"
+#include "app/widgets/SectionEyebrow.h"
+#include "app/widgets/StudioButtonStyle.h"
 #include "app/style/Styling.h"
 #include "base/NumberText.h"
 

@@ -1,4 +1,4 @@
-#include "app/studio/BasicRenameSheet.h"
+#include "app/studio/basic/BasicRenameSheet.h"
 
 #include "app/style/Fonts.h"
 #include "app/style/Palette.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/studio/CodeLanguage.h"
+#include "app/widgets/CodeLanguage.h"
 
 #include <QWidget>
 

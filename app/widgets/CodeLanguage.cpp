@@ -1,4 +1,4 @@
-#include "app/studio/CodeLanguage.h"
+#include "app/widgets/CodeLanguage.h"
 
 #include <QRegularExpression>
 

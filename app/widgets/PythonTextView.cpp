@@ -1,4 +1,4 @@
-#include "app/studio/PythonTextView.h"
+#include "app/widgets/PythonTextView.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "app/studio/ValueTableView.h"
+#include "app/studio/graph/ValueTableView.h"
 
 #include "app/model/AppModel.h"
 #include "app/style/Fonts.h"

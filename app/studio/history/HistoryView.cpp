@@ -1,11 +1,11 @@
-#include "app/studio/HistoryView.h"
+#include "app/studio/history/HistoryView.h"
 
 #include "app/model/AppModel.h"
-#include "app/studio/PlaceItem.h"
+#include "app/widgets/PlaceItem.h"
 #include "app/style/Fonts.h"
 #include "app/style/Palette.h"
-#include "app/style/SectionEyebrow.h"
-#include "app/style/StudioButtonStyle.h"
+#include "app/widgets/SectionEyebrow.h"
+#include "app/widgets/StudioButtonStyle.h"
 #include "app/style/Styling.h"
 
 #include <QHBoxLayout>

@@ -4,7 +4,7 @@
 #include <QWidget>
 
 #include "app/model/Publisher.h"
-#include "app/studio/NotebookCellView.h"
+#include "app/studio/notebook/NotebookCellView.h"
 #include "base/Uuid.h"
 #include "bridge/PythonVariable.h"
 

@@ -1,4 +1,4 @@
-#include "app/style/SectionEyebrow.h"
+#include "app/widgets/SectionEyebrow.h"
 
 #include "app/style/Fonts.h"
 #include "app/style/Palette.h"

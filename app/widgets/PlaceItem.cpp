@@ -1,4 +1,4 @@
-#include "app/studio/PlaceItem.h"
+#include "app/widgets/PlaceItem.h"
 
 #include <QScrollArea>
 #include <QScrollBar>

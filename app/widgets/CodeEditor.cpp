@@ -1,7 +1,7 @@
-#include "app/studio/CodeEditor.h"
+#include "app/widgets/CodeEditor.h"
 
-#include "app/studio/CodeHighlighter.h"
-#include "app/studio/PythonTextView.h"
+#include "app/widgets/CodeHighlighter.h"
+#include "app/widgets/PythonTextView.h"
 
 #include <QFont>
 #include <QPalette>

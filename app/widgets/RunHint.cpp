@@ -1,4 +1,4 @@
-#include "app/studio/RunHint.h"
+#include "app/widgets/RunHint.h"
 
 #include "app/style/Fonts.h"
 #include "app/style/Symbols.h"

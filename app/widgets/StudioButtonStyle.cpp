@@ -1,4 +1,4 @@
-#include "app/style/StudioButtonStyle.h"
+#include "app/widgets/StudioButtonStyle.h"
 
 #include "app/style/Fonts.h"
 #include "app/style/Palette.h"

@@ -1,7 +1,7 @@
-#include "app/studio/BasicStudioView.h"
+#include "app/studio/basic/BasicStudioView.h"
 
 #include "app/model/AppModel.h"
-#include "app/studio/BasicRenameSheet.h"
+#include "app/studio/basic/BasicRenameSheet.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "app/studio/PlotPicture.h"
+#include "app/studio/notebook/PlotPicture.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -4,7 +4,7 @@
 #include <QWidget>
 
 #include "app/model/Publisher.h"
-#include "app/studio/WrappedTextView.h"
+#include "app/widgets/WrappedTextView.h"
 #include "base/Bytes.h"
 #include "base/Uuid.h"
 

@@ -1,4 +1,4 @@
-#include "app/style/StatusDot.h"
+#include "app/widgets/StatusDot.h"
 
 #include <QPainter>
 

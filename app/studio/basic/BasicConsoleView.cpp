@@ -1,13 +1,13 @@
-#include "app/studio/BasicConsoleView.h"
+#include "app/studio/basic/BasicConsoleView.h"
 
-#include "app/style/StatusDot.h"
+#include "app/widgets/StatusDot.h"
 
 #include "app/model/AppModel.h"
-#include "app/studio/WrappedTextView.h"
+#include "app/widgets/WrappedTextView.h"
 #include "app/style/Fonts.h"
 #include "app/style/Palette.h"
-#include "app/style/SectionEyebrow.h"
-#include "app/style/StudioButtonStyle.h"
+#include "app/widgets/SectionEyebrow.h"
+#include "app/widgets/StudioButtonStyle.h"
 #include "app/style/Styling.h"
 #include "app/style/Symbols.h"
 

@@ -1,4 +1,4 @@
-#include "app/studio/BasicProgramRow.h"
+#include "app/studio/basic/BasicProgramRow.h"
 
 #include "app/style/Fonts.h"
 #include "app/style/Palette.h"

@@ -1,4 +1,4 @@
-#include "app/studio/WrappedTextView.h"
+#include "app/widgets/WrappedTextView.h"
 
 #include <QAbstractScrollArea>
 #include <QAccessible>

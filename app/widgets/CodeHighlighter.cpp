@@ -1,4 +1,4 @@
-#include "app/studio/CodeHighlighter.h"
+#include "app/widgets/CodeHighlighter.h"
 
 #include <QRegularExpression>
 #include <QTextBlock>
