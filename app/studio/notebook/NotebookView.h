@@ -33,13 +33,6 @@ class NotebookView : public QWidget {
 public:
     explicit NotebookView(AppModel& model, QWidget* parent = nullptr);
 
-    struct Example {
-        QString title;
-        std::string source;
-    };
-    // The Examples menu, in menu order.
-    static const std::vector<Example>& examples();
-
     // Parts the tests look at.
     QToolButton* examplesButton() const { return examples_; }
     QAbstractButton* openButton() const { return open_; }
