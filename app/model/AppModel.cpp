@@ -1,5 +1,6 @@
 #include "app/model/AppModel.h"
 
+#include "app/model/KeyRoad.h"
 #include "app/model/SessionCellRunner.h"
 #include "base/UserFolders.h"
 #include "bridge/PythonSession.h"
@@ -302,6 +303,16 @@ WorkspaceSnapshot AppModel::snapshot() const
     snap.programs = programs();
     return snap;
 }
+
+// ---------------------------------------------------------------------------
+// Keys: the key road acts for the model
+
+void AppModel::press(const CalculatorKey& key) { KeyRoad(*this).press(key); }
+void AppModel::arrow(Direction direction) { KeyRoad(*this).arrow(direction); }
+bool AppModel::routeBasicKey(const CalculatorKey& key) { return KeyRoad(*this).routeBasicKey(key); }
+void AppModel::basicArrow(Direction direction) { KeyRoad(*this).basicArrow(direction); }
+void AppModel::appendBasicInput(std::string_view text) { KeyRoad(*this).appendBasicInput(text); }
+void AppModel::submitBasicInput(std::optional<std::string> text) { KeyRoad(*this).submitBasicInput(std::move(text)); }
 
 // ---------------------------------------------------------------------------
 // Evaluation and the graph

@@ -248,6 +248,9 @@ signals:
     void basicStatusChanged();
 
 private:
+    // The key road works on the key road's fields below.
+    friend class KeyRoad;
+
     // Publisher: changed() when the outermost batch closes, then the own signals
     // of what it stored, each once.
     void announce(Announcement own) override;
@@ -258,13 +261,6 @@ private:
 
     void restore(WorkspaceSnapshot snapshot);
     void finishCellRun(Uuid id, CellRunOutcome outcome);
-
-    void pressPlain(const CalculatorKey& key);
-    bool pressSecond(const CalculatorKey& key);
-    // 2nd and ALPHA arm and disarm each other; false for every other key.
-    bool toggleLayer(KeyId id);
-    // The text the armed ALPHA or 2nd layer inserts for the key, if it gives one.
-    std::optional<std::string_view> layerText(const CalculatorKey& key) const;
 
 
     Calculator calculator_{*this};

@@ -4,7 +4,7 @@
 #include "app/face/PaintCache.h"
 #include "app/style/Fonts.h"
 #include "app/style/Palette.h"
-#include "app/style/StatusDot.h"
+#include "app/widgets/StatusDot.h"
 #include "app/style/Styling.h"
 
 #include <QHBoxLayout>
