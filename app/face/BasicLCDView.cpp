@@ -17,9 +17,9 @@ BasicLCDView::BasicLCDView(AppModel& model, QWidget* parent) : QWidget(parent), 
     connect(&model, &AppModel::changed, this, &BasicLCDView::follow);
 }
 
-void BasicLCDView::follow()
+void BasicLCDView::follow(ChangeSet changes)
 {
-    if (!model_)
+    if (!model_ || !changes.has(Part::runner))
         return;
     Look now{model_->basicScreen(), model_->basicInputRow(), {}};
     if (now.inputRow)

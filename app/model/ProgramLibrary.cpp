@@ -17,7 +17,7 @@ constexpr std::string_view programSourceMessage = "Choose TI-BASIC source text (
 
 } // namespace
 
-ProgramLibrary::ProgramLibrary(Publisher& out) : out_(out), programs_(TIBasicExamples::programs()) {}
+ProgramLibrary::ProgramLibrary(Outlet out) : out_(out), programs_(TIBasicExamples::programs()) {}
 
 std::optional<TIBasicProgram> ProgramLibrary::activeProgram() const
 {

@@ -282,8 +282,10 @@ QWidget* StatisticsView::listEditor(const QString& caption, bool first)
     return box;
 }
 
-void StatisticsView::refresh()
+void StatisticsView::refresh(ChangeSet changes)
 {
+    if (!changes.has(Part::window))
+        return;
     // Write the model's text into a field only when it differs, so typing keeps
     // the caret and the undo history; an unchanged list is not even read back.
     const auto update = [](QPlainTextEdit* field, std::optional<std::string>& shown, const std::string& text) {
