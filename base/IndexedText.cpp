@@ -119,7 +119,9 @@ void forEachEnd(std::string_view text, End&& end)
         }
         std::size_t second = position;
         char32_t first = Unicode::decodeNext(text, second);
-        if (standsAlone(first)) {
+        // A run of characters that stand alone, each decoded once.
+        bool pair = false; // ended on CR LF
+        while (standsAlone(first)) {
             if (second == size) {
                 end(size);
                 return;
@@ -129,14 +131,18 @@ void forEachEnd(std::string_view text, End&& end)
             if (first == U'\r' && next == U'\n') {
                 if (!end(position = third))
                     return;
-                continue;
+                pair = true;
+                break;
             }
-            if (standsAlone(next)) {
-                if (!end(position = second))
-                    return;
-                continue;
-            }
+            if (!standsAlone(next))
+                break;
+            if (!end(position = second))
+                return;
+            first = next;
+            second = third;
         }
+        if (pair)
+            continue;
         std::size_t stretchEnd = second;
         while (stretchEnd < size) {
             std::size_t after = stretchEnd;
@@ -156,11 +162,12 @@ void forEachEnd(std::string_view text, End&& end)
 
 IndexedText::IndexedText(std::string_view text) : text_(text), ascii_(true)
 {
+    // Without an early exit the loop runs many bytes at a time; text that is
+    // not ASCII is indexed in full anyway.
+    bool other = false;
     for (const char c : text)
-        if (!isByteAscii(c) || c == '\r') {
-            ascii_ = false;
-            break;
-        }
+        other |= !isByteAscii(c) || c == '\r';
+    ascii_ = !other;
 }
 
 void IndexedText::buildIndex() const
@@ -173,11 +180,6 @@ void IndexedText::buildIndex() const
     });
     if (starts_.back() != text_.size()) // never expected: the end is always a boundary
         starts_.push_back(text_.size());
-}
-
-char32_t IndexedText::scalarAt(std::size_t offset) const
-{
-    return Unicode::decodeNext(text_, offset);
 }
 
 bool IndexedText::startsCharacter(std::size_t offset) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Unicode.h"
+
 #include <cstddef>
 #include <iterator>
 #include <string_view>
@@ -27,43 +29,63 @@ public:
     // One character per byte: ASCII without CR.
     bool isAscii() const { return ascii_; }
 
+    // What the text holds, for loops that read many characters: visit()
+    // calls f once, with Bytes for ASCII text without CR, else with Clusters.
+    // Both read like IndexedText itself, without asking which kind each time.
+    struct Bytes {
+        std::string_view text;
+
+        std::size_t size() const { return text.size(); }
+        std::size_t offset(std::size_t i) const { return i; }
+        std::string_view operator[](std::size_t i) const { return {text.data() + i, 1}; }
+        bool is(std::size_t i, char c) const { return i < text.size() && text[i] == c; }
+        bool isDigit(std::size_t i) const { return i < text.size() && text[i] >= '0' && text[i] <= '9'; }
+        char32_t scalar(std::size_t i) const { return static_cast<unsigned char>(text[i]); }
+    };
+    struct Clusters {
+        std::string_view text;
+        const std::size_t* starts; // each character's start, then the end
+        std::size_t count;
+
+        std::size_t size() const { return count; }
+        std::size_t offset(std::size_t i) const { return starts[i]; }
+        std::string_view operator[](std::size_t i) const { return {text.data() + starts[i], starts[i + 1] - starts[i]}; }
+        bool is(std::size_t i, char c) const { return i < count && starts[i + 1] - starts[i] == 1 && text[starts[i]] == c; }
+        bool isDigit(std::size_t i) const
+        {
+            return i < count && starts[i + 1] - starts[i] == 1 && text[starts[i]] >= '0' && text[starts[i]] <= '9';
+        }
+        char32_t scalar(std::size_t i) const
+        {
+            std::size_t at = starts[i];
+            const auto byte = static_cast<unsigned char>(text[at]);
+            return byte < 0x80 ? byte : Unicode::decodeNext(text, at);
+        }
+    };
+    template <class F>
+    decltype(auto) visit(F&& f) const
+    {
+        if (ascii_)
+            return f(Bytes{text_});
+        return f(clusters());
+    }
+
     std::size_t size() const { return ascii_ ? text_.size() : index().size() - 1; }
     bool empty() const { return text_.empty(); }
     // Byte offset of character i; size() gives the end of the text.
     std::size_t offset(std::size_t i) const { return ascii_ ? i : index()[i]; }
-    std::string_view operator[](std::size_t i) const
-    {
-        if (ascii_)
-            return text_.substr(i, 1);
-        const auto& starts = index();
-        return text_.substr(starts[i], starts[i + 1] - starts[i]);
-    }
+    std::string_view operator[](std::size_t i) const { return ascii_ ? Bytes{text_}[i] : clusters()[i]; }
     // Characters from..to (exclusive) as text.
     std::string_view slice(std::size_t from, std::size_t to) const
     {
         return text_.substr(offset(from), offset(to) - offset(from));
     }
     // Character i exists and is exactly the ASCII character `c`.
-    bool is(std::size_t i, char c) const
-    {
-        if (ascii_)
-            return i < text_.size() && text_[i] == c;
-        const auto& starts = index();
-        return i + 1 < starts.size() && starts[i + 1] - starts[i] == 1 && text_[starts[i]] == c;
-    }
+    bool is(std::size_t i, char c) const { return ascii_ ? Bytes{text_}.is(i, c) : clusters().is(i, c); }
     // Character i exists and is one ASCII digit.
-    bool isDigit(std::size_t i) const
-    {
-        if (i >= size())
-            return false;
-        const char c = text_[offset(i)];
-        return c >= '0' && c <= '9' && is(i, c);
-    }
+    bool isDigit(std::size_t i) const { return ascii_ ? Bytes{text_}.isDigit(i) : clusters().isDigit(i); }
     // The first scalar of character i.
-    char32_t scalar(std::size_t i) const
-    {
-        return ascii_ ? static_cast<char32_t>(text_[i]) : scalarAt(index()[i]);
-    }
+    char32_t scalar(std::size_t i) const { return ascii_ ? Bytes{text_}.scalar(i) : clusters().scalar(i); }
 
     // A character starts at byte `offset` (the end of the text counts).
     bool startsCharacter(std::size_t offset) const;
@@ -117,8 +139,12 @@ private:
             buildIndex();
         return starts_;
     }
+    Clusters clusters() const
+    {
+        const auto& starts = index();
+        return {text_, starts.data(), starts.size() - 1};
+    }
     void buildIndex() const;
-    char32_t scalarAt(std::size_t offset) const;
 
     std::string_view text_;
     bool ascii_;
