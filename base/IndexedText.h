@@ -2,6 +2,7 @@
 
 #include "base/Unicode.h"
 
+#include <array>
 #include <cstddef>
 #include <iterator>
 #include <string_view>
@@ -14,13 +15,11 @@ namespace kx57 {
 // bytes form characters of their own and never fail.
 //
 // ASCII text without CR is one character per byte and is never segmented.
-// Other text is indexed the first time an index is asked for, and ICU is
-// asked only about the stretches around characters that can join a
-// neighbour: text that is mostly ASCII and calculator symbols is indexed at
-// the speed of a byte loop.
+// Other text is indexed once, and ICU is asked only about the stretches
+// around characters that can join a neighbour: text that is mostly ASCII and
+// calculator symbols is indexed at the speed of a byte loop.
 //
-// Refers to the text, which must outlive it. The index is built lazily, so
-// one object is not to be read from two threads at once.
+// Refers to the text, which must outlive it.
 class IndexedText {
 public:
     explicit IndexedText(std::string_view text);
@@ -70,10 +69,10 @@ public:
         return f(clusters());
     }
 
-    std::size_t size() const { return ascii_ ? text_.size() : index().size() - 1; }
+    std::size_t size() const { return ascii_ ? text_.size() : starts_.size() - 1; }
     bool empty() const { return text_.empty(); }
     // Byte offset of character i; size() gives the end of the text.
-    std::size_t offset(std::size_t i) const { return ascii_ ? i : index()[i]; }
+    std::size_t offset(std::size_t i) const { return ascii_ ? i : starts_[i]; }
     std::string_view operator[](std::size_t i) const { return ascii_ ? Bytes{text_}[i] : clusters()[i]; }
     // Characters from..to (exclusive) as text.
     std::string_view slice(std::size_t from, std::size_t to) const
@@ -90,9 +89,52 @@ public:
     // A character starts at byte `offset` (the end of the text counts).
     bool startsCharacter(std::size_t offset) const;
 
-    // Bytes taken by the first `count` characters (the whole text if it has
-    // fewer). Walks no further than it must and builds no index.
-    std::size_t prefixSize(std::size_t count) const;
+    // Bytes taken by the first `count` characters of text (all of it if it
+    // has fewer). Walks no further than it must and builds no index.
+    static std::size_t prefixSize(std::string_view text, std::size_t count);
+
+    // The characters of a text in order, without an index: for one pass over
+    // a text that may be long, such as cutting a line at its separators.
+    class Walk {
+    public:
+        explicit Walk(std::string_view text) : text_(text) {}
+
+        bool atEnd() const { return position_ >= text_.size(); }
+        // Byte offset of the next character.
+        std::size_t position() const { return position_; }
+        // The next character, advancing past it; empty at the end.
+        std::string_view next()
+        {
+            const std::size_t start = position_;
+            if (aheadAt_ < aheadCount_) {
+                position_ = ahead_[aheadAt_++];
+                return {text_.data() + start, position_ - start};
+            }
+            if (stretch_.empty() && start < text_.size()) {
+                const auto byte = static_cast<unsigned char>(text_[start]);
+                if (byte < 0x80 && byte != '\r'
+                    && (start + 1 == text_.size() || static_cast<unsigned char>(text_[start + 1]) < 0x80)) {
+                    position_ = start + 1;
+                    return {text_.data() + start, 1};
+                }
+            }
+            return nextSlow();
+        }
+
+    private:
+        std::string_view nextSlow();
+
+        std::string_view text_;
+        std::size_t position_ = 0;
+        // Ends of the characters after position_ worked out ahead: a few in
+        // ahead_ (from aheadAt_ on), those of a long stretch beyond them in
+        // stretch_ (from stretchAt_ on).
+        std::array<std::size_t, 16> ahead_;
+        std::size_t aheadCount_ = 0;
+        std::size_t aheadAt_ = 0;
+        std::vector<std::size_t> stretch_;
+        std::size_t stretchAt_ = 0;
+    };
 
     class const_iterator {
     public:
@@ -133,22 +175,11 @@ public:
     const_iterator end() const { return {this, size()}; }
 
 private:
-    const std::vector<std::size_t>& index() const
-    {
-        if (starts_.empty())
-            buildIndex();
-        return starts_;
-    }
-    Clusters clusters() const
-    {
-        const auto& starts = index();
-        return {text_, starts.data(), starts.size() - 1};
-    }
-    void buildIndex() const;
+    Clusters clusters() const { return {text_, starts_.data(), starts_.size() - 1}; }
 
     std::string_view text_;
     bool ascii_;
-    mutable std::vector<std::size_t> starts_; // each character's start, then the end
+    std::vector<std::size_t> starts_; // other than ASCII: each character's start, then the end
 };
 
 } // namespace kx57

@@ -313,10 +313,9 @@ LexedExpression scan(std::string_view text)
     LexedExpression lexed;
     ExpressionLexerAccess::setInput(lexed, text);
     lexed.tokens.reserve(text.size() / 2 + 4);
-    const IndexedText typed(text);
-    if (typed.isAscii() || Unicode::isAscii(text)) {
+    if (Unicode::isAscii(text)) {
         // The rewrites only touch non-ASCII characters.
-        scanCharacters(typed, lexed.tokens);
+        scanCharacters(IndexedText(text), lexed.tokens);
         return lexed;
     }
     std::string prepared;
