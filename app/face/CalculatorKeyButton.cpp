@@ -1,7 +1,7 @@
 #include "app/face/CalculatorKeyButton.h"
 
 #include "app/face/CalculatorKeyStyle.h"
-#include "app/face/PoolThread.h"
+#include "app/paint/PoolThread.h"
 #include "app/model/AppModel.h"
 #include "app/style/Fonts.h"
 

@@ -3,7 +3,7 @@
 #include "app/face/CalculatorKeyButton.h"
 #include "app/face/DirectionPad.h"
 #include "app/face/LCDView.h"
-#include "app/face/PoolThread.h"
+#include "app/paint/PoolThread.h"
 #include "app/model/AppModel.h"
 #include "app/model/Keys.h"
 #include "app/style/Fonts.h"

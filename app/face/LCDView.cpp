@@ -3,7 +3,7 @@
 #include "app/face/BasicLCDView.h"
 #include "app/face/BasicLibraryLCDView.h"
 #include "app/face/PlotCanvas.h"
-#include "app/face/PoolThread.h"
+#include "app/paint/PoolThread.h"
 #include "app/model/AppModel.h"
 #include "app/style/Fonts.h"
 #include "app/style/Palette.h"

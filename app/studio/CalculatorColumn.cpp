@@ -1,7 +1,7 @@
 #include "app/studio/CalculatorColumn.h"
 
 #include "app/face/CalculatorView.h"
-#include "app/face/PaintCache.h"
+#include "app/paint/PaintCache.h"
 #include "app/style/Fonts.h"
 #include "app/style/Palette.h"
 #include "app/style/StatusDot.h"

@@ -1,8 +1,8 @@
 #include "app/studio/GraphStudioView.h"
 
-#include "app/face/PaintCache.h"
+#include "app/paint/PaintCache.h"
 #include "app/face/PlotCanvas.h"
-#include "app/face/PoolThread.h"
+#include "app/paint/PoolThread.h"
 #include "app/model/AppModel.h"
 #include "app/studio/ValueTableView.h"
 #include "app/studio/WindowEditor.h"

@@ -1,6 +1,6 @@
-#include "app/face/PaintCache.h"
+#include "app/paint/PaintCache.h"
 
-#include "app/face/PoolThread.h"
+#include "app/paint/PoolThread.h"
 
 #include <QAbstractButton>
 #include <QDataStream>
