@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/paint/Backdrop.h"
 #include "app/paint/PaintCache.h"
 #include "app/model/CalculatorKey.h"
 

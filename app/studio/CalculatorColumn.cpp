@@ -2,6 +2,7 @@
 
 #include "app/face/CalculatorView.h"
 #include "app/paint/PaintCache.h"
+#include "app/paint/WholePicture.h"
 #include "app/style/Fonts.h"
 #include "app/style/Palette.h"
 #include "app/style/StatusDot.h"

@@ -1,6 +1,7 @@
 #include "app/studio/GraphStudioView.h"
 
-#include "app/paint/PaintCache.h"
+#include "app/paint/KeptPaint.h"
+#include "app/paint/KeptPicture.h"
 #include "app/face/PlotCanvas.h"
 #include "app/paint/PoolThread.h"
 #include "app/model/AppModel.h"

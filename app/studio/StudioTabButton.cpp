@@ -1,6 +1,6 @@
 #include "app/studio/StudioTabButton.h"
 
-#include "app/paint/PaintCache.h"
+#include "app/paint/KeptPaint.h"
 #include "app/style/Fonts.h"
 #include "app/style/Palette.h"
 #include "app/style/Symbols.h"

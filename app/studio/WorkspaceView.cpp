@@ -1,6 +1,6 @@
 #include "app/studio/WorkspaceView.h"
 
-#include "app/paint/PaintCache.h"
+#include "app/paint/KeptPaint.h"
 #include "app/model/AppModel.h"
 #include "app/studio/BasicStudioView.h"
 #include "app/studio/CalculatorColumn.h"
