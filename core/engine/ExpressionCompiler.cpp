@@ -227,18 +227,11 @@ private:
             emit(Op::negate);
     }
 
-    static Op callOf(FunctionId function)
-    {
-        static_assert(static_cast<int>(Op::callRound) - static_cast<int>(Op::callSin)
-                      == static_cast<int>(FunctionId::round));
-        return static_cast<Op>(static_cast<int>(Op::callSin) + static_cast<int>(function));
-    }
-
-    bool isCombinationName(const Token& token) const
+    // nCr and nPr, the functions of two, also stand between their operands.
+    static bool isCombinationName(const Token& token)
     {
         return token.kind == TokenKind::name && token.nameClass == NameClass::function
-            && (token.function == static_cast<std::int8_t>(FunctionId::ncr)
-                || token.function == static_cast<std::int8_t>(FunctionId::npr));
+            && functionInfo(static_cast<FunctionId>(token.function)).arguments == FunctionArguments::two;
     }
 
     // expression = product {("+" | "-") product}
@@ -297,10 +290,10 @@ private:
     {
         unary();
         while (isCombinationName(current())) {
-            const bool isCombination = current().function == static_cast<std::int8_t>(FunctionId::ncr);
+            const auto function = static_cast<FunctionId>(current().function);
             take();
             unary();
-            emit(isCombination ? Op::combination : Op::arrangement);
+            emit(ExpressionProgram::callOf(function));
         }
     }
 
@@ -386,7 +379,7 @@ private:
         case TokenKind::squareRoot:
             take();
             signedPostfix();
-            emit(callOf(FunctionId::sqrt));
+            emit(ExpressionProgram::callOf(FunctionId::sqrt));
             return;
         case TokenKind::open:
             take();
@@ -442,7 +435,7 @@ private:
     void call(const Token& token, std::string_view typed)
     {
         const auto function = static_cast<FunctionId>(token.function);
-        const std::string_view lower = functionNames[static_cast<std::size_t>(token.function)];
+        const FunctionInfo& info = functionInfo(function);
         if (kind() != TokenKind::open)
             throw CalculatorError::syntax(std::string(typed) + " requires parentheses.");
         take();
@@ -452,31 +445,25 @@ private:
             take();
             expression();
             ++count;
-            // min and max keep a running value: the first strictly smaller
-            // (or greater) argument replaces it.
-            if (function == FunctionId::min)
-                emit(Op::minimum);
-            else if (function == FunctionId::max)
-                emit(Op::maximum);
+            // min and max keep a running value, each argument folded into it.
+            if (info.arguments == FunctionArguments::many)
+                emit(ExpressionProgram::callOf(function));
         }
         if (kind() != TokenKind::close)
             throw CalculatorError::syntax("Missing closing parenthesis for " + std::string(typed) + ".");
         take();
-        switch (function) {
-        case FunctionId::min:
-        case FunctionId::max: return;
-        case FunctionId::ncr:
-        case FunctionId::npr:
+        switch (info.arguments) {
+        case FunctionArguments::many: return;
+        case FunctionArguments::two:
             if (count != 2)
-                throw CalculatorError::syntax(std::string(lower) + " requires two arguments.");
-            emit(function == FunctionId::ncr ? Op::combination : Op::arrangement);
-            return;
-        default:
+                throw CalculatorError::syntax(std::string(info.name) + " requires two arguments.");
+            break;
+        case FunctionArguments::one:
             if (count != 1)
-                throw CalculatorError::syntax(std::string(lower) + " requires one argument.");
-            emit(callOf(function));
-            return;
+                throw CalculatorError::syntax(std::string(info.name) + " requires one argument.");
+            break;
         }
+        emit(ExpressionProgram::callOf(function));
     }
 
     const LexedExpression& lexed_;

@@ -21,11 +21,15 @@ inline bool store(double value, double& to, Fault& fault)
     return true;
 }
 
-// One function of `top`, specialised where `function` is a constant.
-[[gnu::always_inline]] inline bool call(FunctionId function, AngleMode angleMode, double& top, Fault& fault)
+// One function of `top`, or of the value below it and `top`, which takes
+// its place; specialised where `function` is a constant.
+[[gnu::always_inline]] inline bool call(FunctionId function, AngleMode angleMode, double*& below, double& top,
+                                        Fault& fault)
 {
+    const bool two = functionInfo(function).arguments != FunctionArguments::one;
+    const double a = two ? *--below : 0;
     double y;
-    if ((fault = ExpressionFunctions::apply(function, top, angleMode, y)) != Fault::none) [[unlikely]]
+    if ((fault = ExpressionFunctions::apply(function, a, top, angleMode, y)) != Fault::none) [[unlikely]]
         return false;
     top = y;
     return true;
@@ -86,9 +90,9 @@ Fault ExpressionProgram::replay(const Instruction* in, AngleMode angleMode, doub
     // Threaded dispatch: every handler jumps straight to the next one, so
     // each has its own, well predicted, jump.
     static const void* const handlers[] = {
-#define KX57_HANDLER(name, effect) &&do_##name,
-        KX57_EXPRESSION_OPS(KX57_HANDLER)
-#undef KX57_HANDLER
+#define KX57_OP(name, effect) &&do_##name,
+#include "core/engine/ExpressionOpList.h"
+#undef KX57_OP
     };
     static_assert(std::size(handlers) == opCount);
 #define KX57_NEXT goto* handlers[static_cast<std::size_t>((++in)->op)]
@@ -236,102 +240,14 @@ do_percent:
     if (!store(top / 100, top, fault))
         return fault;
     KX57_NEXT;
-do_combination:
-do_arrangement: {
-    const double n = *--below;
-    if ((fault = ExpressionFunctions::permutation(n, top, in->op == Op::combination, operand)) != Fault::none)
-        return fault;
-    top = operand;
+    // One handler per function of the list.
+#define KX57_FUNCTION(id, name, basic, op, arguments, domain, value) \
+    do_##op: \
+    if (!call(FunctionId::id, angleMode, below, top, fault)) \
+        return fault; \
     KX57_NEXT;
-}
-do_callSin:
-    if (!call(FunctionId::sin, angleMode, top, fault))
-        return fault;
-    KX57_NEXT;
-do_callCos:
-    if (!call(FunctionId::cos, angleMode, top, fault))
-        return fault;
-    KX57_NEXT;
-do_callTan:
-    if (!call(FunctionId::tan, angleMode, top, fault))
-        return fault;
-    KX57_NEXT;
-do_callAsin:
-    if (!call(FunctionId::asin, angleMode, top, fault))
-        return fault;
-    KX57_NEXT;
-do_callAcos:
-    if (!call(FunctionId::acos, angleMode, top, fault))
-        return fault;
-    KX57_NEXT;
-do_callAtan:
-    if (!call(FunctionId::atan, angleMode, top, fault))
-        return fault;
-    KX57_NEXT;
-do_callSinh:
-    if (!call(FunctionId::sinh, angleMode, top, fault))
-        return fault;
-    KX57_NEXT;
-do_callCosh:
-    if (!call(FunctionId::cosh, angleMode, top, fault))
-        return fault;
-    KX57_NEXT;
-do_callTanh:
-    if (!call(FunctionId::tanh, angleMode, top, fault))
-        return fault;
-    KX57_NEXT;
-do_callSqrt:
-    if (!call(FunctionId::sqrt, angleMode, top, fault))
-        return fault;
-    KX57_NEXT;
-do_callCbrt:
-    if (!call(FunctionId::cbrt, angleMode, top, fault))
-        return fault;
-    KX57_NEXT;
-do_callAbs:
-    if (!call(FunctionId::abs, angleMode, top, fault))
-        return fault;
-    KX57_NEXT;
-do_callLog:
-    if (!call(FunctionId::log, angleMode, top, fault))
-        return fault;
-    KX57_NEXT;
-do_callLn:
-    if (!call(FunctionId::ln, angleMode, top, fault))
-        return fault;
-    KX57_NEXT;
-do_callExp:
-    if (!call(FunctionId::exp, angleMode, top, fault))
-        return fault;
-    KX57_NEXT;
-do_callFloor:
-    if (!call(FunctionId::floor, angleMode, top, fault))
-        return fault;
-    KX57_NEXT;
-do_callCeil:
-    if (!call(FunctionId::ceil, angleMode, top, fault))
-        return fault;
-    KX57_NEXT;
-do_callInt:
-    if (!call(FunctionId::int_, angleMode, top, fault))
-        return fault;
-    KX57_NEXT;
-do_callRound:
-    if (!call(FunctionId::round, angleMode, top, fault))
-        return fault;
-    KX57_NEXT;
-do_minimum: {
-    const double a = *--below;
-    if (!(top < a))
-        top = a;
-    KX57_NEXT;
-}
-do_maximum: {
-    const double a = *--below;
-    if (!(top > a))
-        top = a;
-    KX57_NEXT;
-}
+#include "core/engine/ExpressionFunctionList.h"
+#undef KX57_FUNCTION
 do_polynomial: {
     const Polynomial& polynomial = polynomials_[static_cast<std::size_t>(in->exponent)];
     if (sum(polynomial, top, operand)) [[likely]] {
