@@ -2,9 +2,21 @@
 
 #include <cmath>
 #include <iterator>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace kx57::expression {
+
+const double* ExpressionScope::find(std::string_view name) const
+{
+    if (x && name.size() == 1 && (name[0] == 'X' || name[0] == 'x'))
+        return x;
+    if (!table)
+        return nullptr;
+    const auto it = table->find(std::string(name));
+    return it == table->end() ? nullptr : &it->second;
+}
 
 namespace {
 
@@ -284,6 +296,68 @@ double ExpressionProgram::evaluate(AngleMode angleMode) const
     if (failure_)
         throw *failure_;
     return result;
+}
+
+std::optional<ExpressionProgram::Term> ExpressionProgram::pushedTerm(const Instruction& in)
+{
+    switch (in.op) {
+    case Op::constant: return Term{in.value, 0};
+    case Op::variable: return Term{1, 1};
+    case Op::variableMultiplyConstant: return Term{in.value, 1};
+    case Op::variableIntegerPower: return Term{1, in.exponent};
+    case Op::variableScaledPower: return Term{in.value, in.exponent};
+    default: return std::nullopt;
+    }
+}
+
+// Multiplying by 1 or -1 is exact, so v and -v are the terms 1·v and -1·v.
+std::optional<ExpressionProgram::Term> ExpressionProgram::addedTerm(const Instruction& in)
+{
+    switch (in.op) {
+    case Op::addConstant: return Term{in.value, 0};
+    case Op::addVariable: return Term{1, 1};
+    case Op::subtractVariable: return Term{-1, 1};
+    case Op::addScaledVariable: return Term{in.value, 1};
+    case Op::addScaledPower: return Term{in.value, in.exponent};
+    default: return std::nullopt;
+    }
+}
+
+void ExpressionProgram::markPolynomials()
+{
+    std::vector<Instruction> marked;
+    std::size_t i = 0;
+    while (i < code_.size()) {
+        const std::optional<Term> first = pushedTerm(code_[i]);
+        Polynomial polynomial;
+        polynomial.pushes = first.has_value();
+        std::size_t end = i;
+        for (std::optional<Term> term = first ? first : addedTerm(code_[i]);
+             term && polynomial.count < Polynomial::maximumTerms;
+             term = ++end < code_.size() ? addedTerm(code_[end]) : std::nullopt) {
+            // A constant term reads no variable.
+            const double* variable = term->exponent > 0 ? code_[end].variable : nullptr;
+            if (variable && polynomial.variable && variable != polynomial.variable)
+                break;
+            if (variable)
+                polynomial.variable = variable;
+            polynomial.add(*term);
+        }
+        // A single instruction gains nothing; without a variable there is
+        // nothing to share.
+        if (!polynomial.variable || end - i < 2) {
+            marked.push_back(code_[i++]);
+            continue;
+        }
+        marked.push_back({Op::polynomial, static_cast<std::int32_t>(polynomials_.size()), nullptr, 0});
+        polynomials_.push_back(polynomial);
+        marked.insert(marked.end(), code_.begin() + static_cast<std::ptrdiff_t>(i),
+                      code_.begin() + static_cast<std::ptrdiff_t>(end));
+        i = end;
+    }
+    code_ = std::move(marked);
+    wholePolynomial_ = !failure_ && code_.front().op == Op::polynomial
+        && code_.size() == polynomials_.front().count + 2;
 }
 
 } // namespace kx57::expression
