@@ -1,6 +1,7 @@
 #include "core/engine/ExpressionFolding.h"
 #include "core/engine/ExpressionProgram.h"
 
+#include "base/IndexedText.h"
 #include "base/Unicode.h"
 
 #include <optional>
@@ -275,7 +276,7 @@ private:
     {
         if (Unicode::isAscii(typed))
             return typed.size() == 1 && !(typed[0] >= 'A' && typed[0] <= 'Z');
-        return Unicode::graphemeCount(typed) == 1 && Unicode::lowercased(typed) == typed;
+        return IndexedText(typed).size() == 1 && Unicode::lowercased(typed) == typed;
     }
 
     // function = functionName "(" expression {"," expression} ")"

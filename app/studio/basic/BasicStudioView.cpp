@@ -2,6 +2,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/studio/basic/BasicConsoleView.h"
+#include "app/studio/basic/BasicDeleteAlert.h"
 #include "app/studio/basic/BasicProgramRow.h"
 #include "app/studio/basic/BasicRenameSheet.h"
 #include "app/widgets/CodeEditor.h"
@@ -19,6 +20,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -405,15 +407,17 @@ void BasicStudioView::rebuildEditor()
     column->insertWidget(2, editor_, 1);
 }
 
-void BasicStudioView::refresh()
+void BasicStudioView::refresh(ChangeSet changes)
 {
+    if (!changes.hasAny({Part::library, Part::runner, Part::notebook}))
+        return;
     const bool active = model_.programActive();
     const bool cellRuns = model_.runningCell().has_value();
     const auto& programs = model_.programs();
 
     // A program slice changes nothing shown here: the common case (an
     // unchanged library and selection) costs a few comparisons.
-    const bool libraryChanged = programs != shownPrograms_;
+    const bool libraryChanged = changes.has(Part::library);
     if (!Styling::remember(shown_, std::optional<Look>(Look{model_.selectedProgram(), active, cellRuns})) &&
         !libraryChanged)
         return;
@@ -429,7 +433,6 @@ void BasicStudioView::refresh()
             rebuildRows();
             rowKeys_ = std::move(keys);
         }
-        shownPrograms_ = programs;
     }
     for (std::size_t i = 0; i < rowButtons_.size(); ++i) {
         auto* row = static_cast<BasicProgramRow*>(rowButtons_[i]);
@@ -484,6 +487,118 @@ QString BasicStudioView::referenceText() const { return reference_->text(); }
 QString BasicStudioView::rowLineCount(std::size_t row) const
 {
     return static_cast<BasicProgramRow*>(rowButtons_.at(row))->lines();
+}
+
+// The rename sheet and the delete confirmation.
+
+namespace {
+
+// Forgets an open dialog and hides it; it is deleted once its own events are
+// done, and tells the view nothing more.
+template <typename Dialog>
+void dismiss(Dialog*& dialog, QObject* view)
+{
+    if (!dialog)
+        return;
+    Dialog* closing = dialog;
+    dialog = nullptr;
+    closing->disconnect(view);
+    closing->hide();
+    closing->deleteLater();
+}
+
+} // namespace
+
+void BasicStudioView::setRenameText(std::string text)
+{
+    renameText_ = std::move(text);
+    if (renameSheet_) {
+        const QString shown = QString::fromStdString(renameText_);
+        if (renameSheet_->nameField()->text() != shown)
+            renameSheet_->nameField()->setText(shown);
+    }
+}
+
+void BasicStudioView::beginRename(Uuid program)
+{
+    const auto& programs = model_.programs();
+    const auto found = std::find_if(programs.begin(), programs.end(), [&](const auto& p) { return p.id == program; });
+    if (found == programs.end())
+        return;
+    closeRenameSheet();
+    renameID_ = program;
+    renameText_ = found->name;
+    renameSheet_ = new BasicRenameSheet(QString::fromStdString(renameText_), this);
+    renameSheet_->setWindowFlag(Qt::Sheet);
+    connect(renameSheet_->nameField(), &QLineEdit::textEdited, this,
+            [this](const QString& text) { renameText_ = text.toStdString(); });
+    connect(renameSheet_, &BasicRenameSheet::renameRequested, this, &BasicStudioView::finishRename);
+    connect(renameSheet_, &BasicRenameSheet::cancelled, this, &BasicStudioView::cancelRename);
+    renameSheet_->open();
+}
+
+void BasicStudioView::finishRename()
+{
+    if (renameID_) {
+        const Uuid id = *renameID_;
+        const std::string text = renameText_;
+        renameID_.reset();
+        model_.renameProgram(id, text);
+    }
+    closeRenameSheet();
+}
+
+void BasicStudioView::cancelRename()
+{
+    renameID_.reset();
+    closeRenameSheet();
+}
+
+void BasicStudioView::closeRenameSheet()
+{
+    dismiss(renameSheet_, this);
+}
+
+void BasicStudioView::beginDelete(Uuid program)
+{
+    closeDeleteDialog();
+    deleteID_ = program;
+    auto* alert = new BasicDeleteAlert(this);
+    deleteDialog_ = alert;
+    QAbstractButton* remove = alert->deleteButton();
+    connect(deleteDialog_, &QMessageBox::buttonClicked, this, [this, remove](QAbstractButton* button) {
+        if (button == remove)
+            confirmDelete();
+        else
+            cancelDelete();
+    });
+    // Any other way of closing it counts as Cancel.
+    connect(deleteDialog_, &QDialog::finished, this, [this] {
+        if (deleteID_)
+            cancelDelete();
+    });
+    deleteDialog_->open();
+}
+
+void BasicStudioView::confirmDelete()
+{
+    if (deleteID_) {
+        const Uuid id = *deleteID_;
+        deleteID_.reset();
+        model_.deleteProgram(id);
+    }
+    closeDeleteDialog();
+}
+
+void BasicStudioView::cancelDelete()
+{
+    deleteID_.reset();
+    closeDeleteDialog();
+}
+
+void BasicStudioView::closeDeleteDialog()
+{
+    dismiss(deleteDialog_, this);
 }
 
 } // namespace kx57

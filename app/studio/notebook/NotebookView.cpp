@@ -1,7 +1,13 @@
 #include "app/studio/notebook/NotebookView.h"
 
 #include "app/model/AppModel.h"
+#include "app/studio/notebook/InspectorRows.h"
 #include "app/studio/notebook/NotebookCellView.h"
+#include "app/studio/notebook/NotebookExamples.h"
+#include "app/widgets/InspectorPanel.h"
+#include "app/widgets/RoundedCard.h"
+#include "app/widgets/RowButton.h"
+#include "app/widgets/TwoLineText.h"
 #include "app/widgets/PlaceItem.h"
 #include "app/widgets/WrappedTextView.h"
 #include "app/style/Fonts.h"
@@ -18,14 +24,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -62,239 +64,7 @@ WrappedTextView* columnText(const std::string& text, const QFont& font, const QC
     return view;
 }
 
-// A rounded card of one colour.
-class RoundedCard : public QWidget {
-public:
-    RoundedCard(QColor colour, double radius, QWidget* parent) : QWidget(parent), colour_(colour), radius_(radius) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), radius_, radius_);
-        painter.fillPath(path, colour_);
-    }
-
-private:
-    QColor colour_;
-    double radius_;
-};
-
-// The inspector's background, with its hairline along the top.
-class InspectorPanel : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), Palette::withOpacity(Qt::white, 0.35));
-        painter.fillRect(QRect(0, 0, width(), 1), Palette::line());
-    }
-};
-
-// A button that is only its content: a row of labels laid out inside it.
-class RowButton : public QAbstractButton {
-public:
-    using QAbstractButton::QAbstractButton;
-    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
-    QSize minimumSizeHint() const override { return layout() ? layout()->minimumSize() : QSize(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {}
-};
-
-// Text wrapped onto at most two lines; what does not fit ends in an ellipsis.
-class TwoLineText : public QWidget {
-public:
-    TwoLineText(QString text, QFont font, QWidget* parent) : QWidget(parent), text_(std::move(text))
-    {
-        setFont(font);
-        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        return static_cast<int>(lines(width).size()) * QFontMetrics(font()).lineSpacing();
-    }
-    QSize sizeHint() const override { return {200, heightForWidth(200)}; }
-    QSize minimumSizeHint() const override { return {20, QFontMetrics(font()).lineSpacing()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setFont(font());
-        painter.setPen(palette().color(QPalette::WindowText));
-        const QFontMetrics metrics(font());
-        int y = 0;
-        for (const QString& line : lines(width())) {
-            painter.drawText(QRect(0, y, width(), metrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, line);
-            y += metrics.lineSpacing();
-        }
-    }
-
-private:
-    std::vector<QString> lines(int width) const
-    {
-        std::vector<QString> result;
-        if (width <= 0)
-            return result;
-        const QFontMetrics metrics(font());
-        // Line breaks of the value count as breaks too: a text layout breaks
-        // only at line separators.
-        QString flat = text_;
-        flat.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        flat.replace(u'\n', QChar::LineSeparator);
-        flat.replace(u'\r', QChar::LineSeparator);
-        QTextLayout layout(flat, font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        std::vector<std::pair<int, int>> spans;
-        while (true) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(width);
-            spans.emplace_back(line.textStart(), line.textLength());
-            if (spans.size() > 2)
-                break;
-        }
-        layout.endLayout();
-        for (std::size_t i = 0; i < spans.size() && i < 2; ++i) {
-            QString piece = flat.mid(spans[i].first, spans[i].second);
-            if (i == 1 && spans.size() > 2) {
-                // More follows: the second line ends in an ellipsis, cut to fit.
-                QString rest = flat.mid(spans[i].first);
-                const qsizetype hardBreak = rest.indexOf(QChar::LineSeparator);
-                if (hardBreak >= 0)
-                    rest = rest.left(hardBreak) + QChar(0x2026);
-                piece = metrics.elidedText(rest, Qt::ElideRight, width);
-            }
-            while (piece.endsWith(u'\n') || piece.endsWith(QChar::LineSeparator))
-                piece.chop(1);
-            result.push_back(piece);
-        }
-        if (result.empty())
-            result.emplace_back();
-        return result;
-    }
-
-    QString text_;
-};
-
 } // namespace
-
-// The inspector's rows: as tall as they are, up to the limit, then they scroll.
-// The rows stay at the top with their own spacing.
-class InspectorRows : public QScrollArea {
-public:
-    static constexpr int maximumBodyHeight = 130;
-
-    explicit InspectorRows(QWidget* parent) : QScrollArea(parent)
-    {
-        setWidgetResizable(true);
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        viewport()->setAutoFillBackground(false);
-        auto* rows = new QWidget(this);
-        layout_ = new QVBoxLayout(rows);
-        layout_->setContentsMargins(25, 0, 25, 12);
-        layout_->setSpacing(8);
-        layout_->addStretch(1);
-        setWidget(rows);
-        // The panel's own background shows through, as under the header.
-        rows->setAutoFillBackground(false);
-        setFixedHeight(0);
-    }
-
-    void setRows(std::vector<QWidget*> rows)
-    {
-        while (layout_->count() > 1) {
-            QLayoutItem* item = layout_->takeAt(0);
-            delete item->widget();
-            delete item;
-        }
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            layout_->insertWidget(static_cast<int>(i), rows[i]);
-            // Now, not on the next turn: the height is fitted to them at once.
-            rows[i]->show();
-        }
-        fit();
-    }
-    int rowCount() const { return layout_->count() - 1; }
-
-protected:
-    void showEvent(QShowEvent* event) override
-    {
-        QScrollArea::showEvent(event);
-        fit();
-    }
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QScrollArea::resizeEvent(event);
-        if (event->oldSize().width() != width())
-            fit(); // the rows wrap anew
-    }
-
-private:
-    void fit()
-    {
-        if (!isVisible())
-            return; // until shown, the rows have no size
-        QWidget* rows = widget();
-        const auto needed = [rows](int width) {
-            return rows->hasHeightForWidth() ? rows->heightForWidth(width) : rows->sizeHint().height();
-        };
-        int height = needed(width());
-        if (height > maximumBodyHeight)
-            height = maximumBodyHeight; // the scroll bar takes its width from the rows
-        if (height != this->height())
-            setFixedHeight(height);
-    }
-
-    QVBoxLayout* layout_;
-};
-
-const std::vector<NotebookView::Example>& NotebookView::examples()
-{
-    static const std::vector<Example> list{
-        {QString::fromUtf8("Waves · NumPy + Matplotlib"),
-         "import numpy as np\n"
-         "import matplotlib.pyplot as plt\n"
-         "\n"
-         "x = np.linspace(-2 * np.pi, 2 * np.pi, 500)\n"
-         "fig, ax = plt.subplots(figsize=(7, 3))\n"
-         "ax.plot(x, np.sin(x), color='#c95e36', label='sin(x)')\n"
-         "ax.plot(x, np.cos(x), color='#377e78', label='cos(x)')\n"
-         "ax.set(title='Two ways to make a wave', xlabel='Radians')\n"
-         "ax.spines[['top', 'right']].set_visible(False)\n"
-         "ax.legend(frameon=False)\n"
-         "fig.tight_layout()\n"
-         "plt.show()"},
-        {QString::fromUtf8("Symbolic calculus · SymPy"),
-         "import sympy as sp\n"
-         "\n"
-         "x = sp.symbols('x')\n"
-         "f = sp.sin(x) * sp.exp(-x / 4)\n"
-         "print('f(x) =', f)\n"
-         "print('Derivative:', sp.diff(f, x).simplify())\n"
-         "print('Integral from 0 to pi:', sp.integrate(f, (x, 0, sp.pi)))\n"
-         "sp.solve(x**2 - x - 1, x)"},
-        // The model's own texts: the MATRX key adds the first, a new notebook
-        // starts with the second.
-        {QString::fromUtf8("Linear algebra · NumPy"), AppModel::linearAlgebraSource()},
-        {QStringLiteral("Calculator bridge"), AppModel::welcomeSource()},
-    };
-    return list;
-}
 
 NotebookView::NotebookView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model)
 {
@@ -396,7 +166,7 @@ QWidget* NotebookView::makeToolbar()
     Styling::setInlineMenuArrow(examples_, Palette::ink());
     Styling::takeNoFocusFromClicks(examples_);
     auto* menu = new QMenu(examples_);
-    for (const Example& example : examples()) {
+    for (const NotebookExample& example : notebookExamples()) {
         const std::string source = example.source;
         connect(menu->addAction(example.title), &QAction::triggered, this,
                 [this, source] { model_.addExample(source); });
@@ -510,8 +280,10 @@ int NotebookView::variableRows() const
     return !showVariables_ || rowsBody_->isHidden() ? 0 : rowsBody_->rowCount();
 }
 
-void NotebookView::refresh()
+void NotebookView::refresh(ChangeSet changes)
 {
+    if (!changes.hasAny({Part::notebook, Part::calculator}))
+        return;
     refreshCells();
     refreshInspector();
 }

@@ -3,6 +3,7 @@
 // Qt first: moc cannot parse the standard headers that Uuid.h pulls in ahead of Qt's.
 #include <QWidget>
 
+#include "app/model/Publisher.h"
 #include "app/studio/notebook/NotebookCellView.h"
 #include "base/Uuid.h"
 #include "bridge/PythonVariable.h"
@@ -31,13 +32,6 @@ class NotebookView : public QWidget {
 
 public:
     explicit NotebookView(AppModel& model, QWidget* parent = nullptr);
-
-    struct Example {
-        QString title;
-        std::string source;
-    };
-    // The Examples menu, in menu order.
-    static const std::vector<Example>& examples();
 
     // Parts the tests look at.
     QToolButton* examplesButton() const { return examples_; }
@@ -83,7 +77,7 @@ private:
         NotebookCellView* view = nullptr;
     };
 
-    void refresh();
+    void refresh(ChangeSet changes = ChangeSet::all());
     void refreshCells();
     bool measureSlot(Slot& slot, const NotebookCell& cell);
     int slotHeight(Slot& slot, int width);
