@@ -1,5 +1,6 @@
-#include "app/model/AppModel.h"
+#include "app/model/KeyRoad.h"
 
+#include "app/model/AppModel.h"
 #include "app/model/EntryText.h"
 #include "app/model/Keys.h"
 
@@ -23,84 +24,82 @@ void showWithStudio(AppModel& model, LCDPage page, StudioTab tab)
 
 } // namespace
 
-// ---------------------------------------------------------------------------
-// Key road: each layer (plain, 2nd, ALPHA, a running program) acts on the key's
-// identity or on the texts the key table gives it.
-
-void AppModel::press(const CalculatorKey& key)
+void KeyRoad::press(const CalculatorKey& key)
 {
-    ChangeBatch batch(*this);
+    ChangeBatch batch(model_);
     if (routeBasicKey(key))
         return;
 
-    if (page_ == LCDPage::programs && !second_ && !alpha_) {
+    if (model_.page_ == LCDPage::programs && !model_.second_ && !model_.alpha_) {
         auto n = digit(key.keyId);
-        if (n && *n >= 1 && static_cast<std::size_t>(*n) <= programs().size()) {
-            setSelectedProgram(programs()[static_cast<std::size_t>(*n - 1)].id);
+        if (n && *n >= 1 && static_cast<std::size_t>(*n) <= model_.programs().size()) {
+            model_.setSelectedProgram(model_.programs()[static_cast<std::size_t>(*n - 1)].id);
             return;
         }
     }
     if (toggleLayer(key.keyId))
         return;
     if (auto text = layerText(key))
-        insert(*text);
-    else if (!(second_ && pressSecond(key)))
+        model_.insert(*text);
+    else if (!(model_.second_ && pressSecond(key)))
         pressPlain(key);
-    publish(second_, false);
-    publish(alpha_, false);
+    model_.publish(Part::calculator, model_.second_, false);
+    model_.publish(Part::calculator, model_.alpha_, false);
 }
 
-bool AppModel::toggleLayer(KeyId id)
+bool KeyRoad::toggleLayer(KeyId id)
 {
     switch (id) {
     case KeyId::second:
-        publish(second_, !second_);
-        publish(alpha_, false);
+        model_.publish(Part::calculator, model_.second_, !model_.second_);
+        model_.publish(Part::calculator, model_.alpha_, false);
         return true;
     case KeyId::alpha:
-        publish(alpha_, !alpha_);
-        publish(second_, false);
+        model_.publish(Part::calculator, model_.alpha_, !model_.alpha_);
+        model_.publish(Part::calculator, model_.second_, false);
         return true;
     default:
         return false;
     }
 }
 
-std::optional<std::string_view> AppModel::layerText(const CalculatorKey& key) const
+std::optional<std::string_view> KeyRoad::layerText(const CalculatorKey& key) const
 {
-    if (alpha_ && !key.alphaText().empty())
+    if (model_.alpha_ && !key.alphaText().empty())
         return key.alphaText();
-    if (second_ && key.alternate)
+    if (model_.second_ && key.alternate)
         return *key.alternate;
     return std::nullopt;
 }
 
-bool AppModel::pressSecond(const CalculatorKey& key)
+bool KeyRoad::pressSecond(const CalculatorKey& key)
 {
     switch (key.keyId) {
     case KeyId::mode:
-        setPage(LCDPage::home);
+        model_.setPage(LCDPage::home);
         break;
     case KeyId::graph:
     case KeyId::window:
-        showWithStudio(*this, LCDPage::table, StudioTab::graph);
+        showWithStudio(model_, LCDPage::table, StudioTab::graph);
         break;
-    case KeyId::enter:
-        if (!history().empty() && history().back().expression.size() <= maximumExpressionBytes) {
-            setExpression(history().back().expression);
-            setPage(LCDPage::home);
+    case KeyId::enter: {
+        const auto& history = model_.history();
+        if (!history.empty() && history.back().expression.size() <= AppModel::maximumExpressionBytes) {
+            model_.setExpression(history.back().expression);
+            model_.setPage(LCDPage::home);
         }
         break;
+    }
     case KeyId::on:
-        publish(poweredOn_, false);
+        model_.publish(Part::calculator, model_.poweredOn_, false);
         break;
     case KeyId::stat:
     case KeyId::yEquals:
-        showWithStudio(*this, LCDPage::statistics, StudioTab::data);
+        showWithStudio(model_, LCDPage::statistics, StudioTab::data);
         break;
     case KeyId::zoom:
-        setWindow(standardWindow);
-        setPage(LCDPage::graph);
+        model_.setWindow(standardWindow);
+        model_.setPage(LCDPage::graph);
         break;
     default:
         return false;
@@ -108,77 +107,77 @@ bool AppModel::pressSecond(const CalculatorKey& key)
     return true;
 }
 
-void AppModel::pressPlain(const CalculatorKey& key)
+void KeyRoad::pressPlain(const CalculatorKey& key)
 {
     switch (key.keyId) {
     case KeyId::yEquals:
-        showWithStudio(*this, LCDPage::functions, StudioTab::graph);
+        showWithStudio(model_, LCDPage::functions, StudioTab::graph);
         break;
     case KeyId::window:
-        showWithStudio(*this, LCDPage::window, StudioTab::graph);
+        showWithStudio(model_, LCDPage::window, StudioTab::graph);
         break;
     case KeyId::zoom:
-        zoom(0.5);
-        setPage(LCDPage::graph);
+        model_.zoom(0.5);
+        model_.setPage(LCDPage::graph);
         break;
     case KeyId::trace:
-        setTrace(!trace());
-        showWithStudio(*this, LCDPage::graph, StudioTab::graph);
+        model_.setTrace(!model_.trace());
+        showWithStudio(model_, LCDPage::graph, StudioTab::graph);
         break;
     case KeyId::graph:
-        setPage(LCDPage::graph);
-        setStudioTab(StudioTab::graph);
+        model_.setPage(LCDPage::graph);
+        model_.setStudioTab(StudioTab::graph);
         break;
     case KeyId::mode:
-        setPage(LCDPage::mode);
+        model_.setPage(LCDPage::mode);
         break;
     case KeyId::del:
-        if (!expression().empty())
-            setExpression(removeLastCharacter(expression()));
-        calculator_.clearError();
+        if (!model_.expression().empty())
+            model_.setExpression(removeLastCharacter(model_.expression()));
+        model_.calculator_.clearError();
         break;
     case KeyId::clear:
-        setExpression(std::string());
-        calculator_.clearError();
-        setPage(LCDPage::home);
+        model_.setExpression(std::string());
+        model_.calculator_.clearError();
+        model_.setPage(LCDPage::home);
         break;
     case KeyId::enter:
-        if (page_ == LCDPage::programs) {
-            runProgram(std::nullopt);
-        } else if (page_ == LCDPage::mode) {
-            setAngleMode(angleMode() == AngleMode::radians ? AngleMode::degrees : AngleMode::radians);
-            save();
+        if (model_.page_ == LCDPage::programs) {
+            model_.runProgram(std::nullopt);
+        } else if (model_.page_ == LCDPage::mode) {
+            model_.setAngleMode(model_.angleMode() == AngleMode::radians ? AngleMode::degrees : AngleMode::radians);
+            model_.save();
         } else {
-            evaluate();
+            model_.evaluate();
         }
         break;
     case KeyId::subtract:
-        insert(expression().empty() ? "Ans-" : "-");
+        model_.insert(model_.expression().empty() ? "Ans-" : "-");
         break;
     case KeyId::on:
-        publish(poweredOn_, true);
-        setPage(LCDPage::home);
+        model_.publish(Part::calculator, model_.poweredOn_, true);
+        model_.setPage(LCDPage::home);
         break;
     case KeyId::math:
-        setPage(LCDPage::math);
+        model_.setPage(LCDPage::math);
         break;
     case KeyId::matrix:
-        setStudioVisible(true);
-        setStudioTab(StudioTab::notebook);
-        addExample(linearAlgebraSource());
+        model_.setStudioVisible(true);
+        model_.setStudioTab(StudioTab::notebook);
+        model_.addExample(AppModel::linearAlgebraSource());
         break;
     case KeyId::program:
-        openPrograms();
+        model_.openPrograms();
         break;
     case KeyId::stat:
-        showWithStudio(*this, LCDPage::statistics, StudioTab::data);
+        showWithStudio(model_, LCDPage::statistics, StudioTab::data);
         break;
     case KeyId::vars:
-        setPage(LCDPage::variables);
+        model_.setPage(LCDPage::variables);
         break;
     default:
         if (key.input)
-            insert(*key.input);
+            model_.insert(*key.input);
         break;
     }
 }
@@ -186,32 +185,32 @@ void AppModel::pressPlain(const CalculatorKey& key)
 // ---------------------------------------------------------------------------
 // Arrows
 
-void AppModel::arrow(Direction direction)
+void KeyRoad::arrow(Direction direction)
 {
-    ChangeBatch batch(*this);
-    if (programActive()) {
+    ChangeBatch batch(model_);
+    if (model_.programActive()) {
         basicArrow(direction);
         return;
     }
-    switch (page_) {
+    switch (model_.page_) {
     case LCDPage::programs: {
-        if (programs().empty())
+        if (model_.programs().empty())
             return;
         std::size_t i = 0;
-        for (std::size_t k = 0; k < programs().size(); ++k)
-            if (selectedProgram() && programs()[k].id == *selectedProgram()) {
+        for (std::size_t k = 0; k < model_.programs().size(); ++k)
+            if (model_.selectedProgram() && model_.programs()[k].id == *model_.selectedProgram()) {
                 i = k;
                 break;
             }
         if (direction == Direction::up)
-            setSelectedProgram(programs()[i == 0 ? 0 : i - 1].id);
+            model_.setSelectedProgram(model_.programs()[i == 0 ? 0 : i - 1].id);
         else if (direction == Direction::down)
-            setSelectedProgram(programs()[std::min(i + 1, programs().size() - 1)].id);
+            model_.setSelectedProgram(model_.programs()[std::min(i + 1, model_.programs().size() - 1)].id);
         return;
     }
     case LCDPage::graph: {
-        double step = (window().xMax - window().xMin) / 100;
-        double x = traceX();
+        double step = (model_.window().xMax - model_.window().xMin) / 100;
+        double x = model_.traceX();
         switch (direction) {
         case Direction::left:
             x = x - step;
@@ -220,25 +219,26 @@ void AppModel::arrow(Direction direction)
             x = x + step;
             break;
         case Direction::up:
-            setTraceFunction(std::max<std::int64_t>(traceFunction() - 1, 0));
+            model_.setTraceFunction(std::max<std::int64_t>(model_.traceFunction() - 1, 0));
             break;
         case Direction::down:
-            setTraceFunction(std::min<std::int64_t>(
-                traceFunction() + 1, std::max<std::int64_t>(static_cast<std::int64_t>(functions().size()) - 1, 0)));
+            model_.setTraceFunction(
+                std::min<std::int64_t>(model_.traceFunction() + 1,
+                                       std::max<std::int64_t>(static_cast<std::int64_t>(model_.functions().size()) - 1, 0)));
             break;
         }
-        x = std::max(x, window().xMin);
-        x = std::min(x, window().xMax);
-        setTraceX(x);
-        setTrace(true);
+        x = std::max(x, model_.window().xMin);
+        x = std::min(x, model_.window().xMax);
+        model_.setTraceX(x);
+        model_.setTrace(true);
         return;
     }
     case LCDPage::mode:
-        setAngleMode(angleMode() == AngleMode::radians ? AngleMode::degrees : AngleMode::radians);
-        save();
+        model_.setAngleMode(model_.angleMode() == AngleMode::radians ? AngleMode::degrees : AngleMode::radians);
+        model_.save();
         return;
     default:
-        calculator_.recallHistory(direction);
+        model_.calculator_.recallHistory(direction);
         return;
     }
 }
@@ -246,25 +246,25 @@ void AppModel::arrow(Direction direction)
 // ---------------------------------------------------------------------------
 // Keys and input for a running program
 
-bool AppModel::routeBasicKey(const CalculatorKey& key)
+bool KeyRoad::routeBasicKey(const CalculatorKey& key)
 {
-    ChangeBatch batch(*this);
+    ChangeBatch batch(model_);
     using Kind = TIBasicStatus::Kind;
-    if (!programActive())
+    if (!model_.programActive())
         return false;
     if (key.keyId == KeyId::on) {
-        stopProgram();
+        model_.stopProgram();
         return true;
     }
-    Kind kind = basicStatus().kind();
+    Kind kind = model_.basicStatus().kind();
     if (kind == Kind::running) {
-        if (runner_.machine())
-            runner_.machine()->enqueueKey(key.getKeyCode);
+        if (model_.runner_.machine())
+            model_.runner_.machine()->enqueueKey(key.getKeyCode);
         return true;
     }
-    if (kind == Kind::waitingForInput && !basicStatus().input().choices.empty()) {
+    if (kind == Kind::waitingForInput && !model_.basicStatus().input().choices.empty()) {
         auto n = digit(key.keyId);
-        if (n && *n >= 1 && static_cast<std::size_t>(*n) <= basicStatus().input().choices.size()) {
+        if (n && *n >= 1 && static_cast<std::size_t>(*n) <= model_.basicStatus().input().choices.size()) {
             submitBasicInput(std::to_string(*n));
             return true;
         }
@@ -284,16 +284,16 @@ bool AppModel::routeBasicKey(const CalculatorKey& key)
     } else {
         switch (key.keyId) {
         case KeyId::clear:
-            setBasicInput(std::string());
-            runner_.setError(std::nullopt);
+            model_.setBasicInput(std::string());
+            model_.runner_.setError(std::nullopt);
             break;
         case KeyId::del:
-            if (!basicInput().empty())
-                setBasicInput(removeLastCharacter(basicInput()));
-            runner_.setError(std::nullopt);
+            if (!model_.basicInput().empty())
+                model_.setBasicInput(removeLastCharacter(model_.basicInput()));
+            model_.runner_.setError(std::nullopt);
             break;
         case KeyId::program:
-            openPrograms();
+            model_.openPrograms();
             break;
         default:
             if (key.input)
@@ -301,68 +301,68 @@ bool AppModel::routeBasicKey(const CalculatorKey& key)
             break;
         }
     }
-    publish(second_, false);
-    publish(alpha_, false);
+    model_.publish(Part::calculator, model_.second_, false);
+    model_.publish(Part::calculator, model_.alpha_, false);
     return true;
 }
 
-void AppModel::basicArrow(Direction direction)
+void KeyRoad::basicArrow(Direction direction)
 {
-    ChangeBatch batch(*this);
+    ChangeBatch batch(model_);
     using Kind = TIBasicStatus::Kind;
-    Kind kind = basicStatus().kind();
-    if (kind == Kind::waitingForInput && !basicStatus().input().choices.empty()) {
-        auto count = static_cast<std::int64_t>(basicStatus().input().choices.size());
+    Kind kind = model_.basicStatus().kind();
+    if (kind == Kind::waitingForInput && !model_.basicStatus().input().choices.empty()) {
+        auto count = static_cast<std::int64_t>(model_.basicStatus().input().choices.size());
         std::int64_t current = 1;
-        if (auto typed = wholeInteger(basicInput()))
+        if (auto typed = wholeInteger(model_.basicInput()))
             current = *typed;
         // Compared before stepping, so that no move can overflow.
         if (direction == Direction::up)
-            setBasicInput(std::to_string(current <= 1 ? 1 : current - 1));
+            model_.setBasicInput(std::to_string(current <= 1 ? 1 : current - 1));
         else if (direction == Direction::down)
-            setBasicInput(std::to_string(current >= count ? count : current + 1));
+            model_.setBasicInput(std::to_string(current >= count ? count : current + 1));
         return;
     }
-    if (kind == Kind::running && runner_.machine())
-        runner_.machine()->enqueueKey(Keys::getKeyCode(direction));
+    if (kind == Kind::running && model_.runner_.machine())
+        model_.runner_.machine()->enqueueKey(Keys::getKeyCode(direction));
 }
 
-void AppModel::appendBasicInput(std::string_view text)
+void KeyRoad::appendBasicInput(std::string_view text)
 {
-    ChangeBatch batch(*this);
-    if (basicStatus().kind() != TIBasicStatus::Kind::waitingForInput)
+    ChangeBatch batch(model_);
+    if (model_.basicStatus().kind() != TIBasicStatus::Kind::waitingForInput)
         return;
-    if (basicInput().size() + text.size() > maximumBasicInputBytes)
+    if (model_.basicInput().size() + text.size() > AppModel::maximumBasicInputBytes)
         return;
-    setBasicInput(basicInput() + std::string(text));
-    runner_.setError(std::nullopt);
+    model_.setBasicInput(model_.basicInput() + std::string(text));
+    model_.runner_.setError(std::nullopt);
 }
 
-void AppModel::submitBasicInput(std::optional<std::string> text)
+void KeyRoad::submitBasicInput(std::optional<std::string> text)
 {
-    ChangeBatch batch(*this);
+    ChangeBatch batch(model_);
     using Kind = TIBasicStatus::Kind;
-    Kind kind = basicStatus().kind();
+    Kind kind = model_.basicStatus().kind();
     if (kind == Kind::paused) {
-        resumeProgram();
+        model_.resumeProgram();
         return;
     }
     if (kind != Kind::waitingForInput)
         return;
-    if (runner_.machine()) {
+    if (model_.runner_.machine()) {
         try {
-            runner_.machine()->submit(text ? *text : basicInput());
+            model_.runner_.machine()->submit(text ? *text : model_.basicInput());
         } catch (const std::exception& e) {
-            runner_.setError(std::optional<std::string>(e.what()));
-            runner_.synchronize();
+            model_.runner_.setError(std::optional<std::string>(e.what()));
+            model_.runner_.synchronize();
             return;
         }
     }
-    setBasicInput(std::string());
-    runner_.setError(std::nullopt);
-    runner_.synchronize();
-    save();
-    runner_.schedule();
+    model_.setBasicInput(std::string());
+    model_.runner_.setError(std::nullopt);
+    model_.runner_.synchronize();
+    model_.save();
+    model_.runner_.schedule();
 }
 
 } // namespace kx57

@@ -1,7 +1,7 @@
 #include "app/shell/MainMenu.h"
 
 #include "app/shell/ApplicationDelegate.h"
-#include "app/studio/WrappedTextView.h"
+#include "app/widgets/WrappedTextView.h"
 
 #include <QAction>
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "app/paint/WholePicture.h"
 #include "app/style/Fonts.h"
 #include "app/style/Palette.h"
-#include "app/style/StatusDot.h"
+#include "app/widgets/StatusDot.h"
 #include "app/style/Styling.h"
 
 #include <QHBoxLayout>

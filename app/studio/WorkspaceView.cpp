@@ -2,17 +2,17 @@
 
 #include "app/paint/KeptPaint.h"
 #include "app/model/AppModel.h"
-#include "app/studio/BasicStudioView.h"
+#include "app/studio/basic/BasicStudioView.h"
 #include "app/studio/CalculatorColumn.h"
-#include "app/studio/GraphStudioView.h"
-#include "app/studio/HistoryView.h"
-#include "app/studio/NotebookView.h"
-#include "app/studio/StatisticsView.h"
+#include "app/studio/graph/GraphStudioView.h"
+#include "app/studio/history/HistoryView.h"
+#include "app/studio/notebook/NotebookView.h"
+#include "app/studio/data/StatisticsView.h"
 #include "app/studio/StudioTabButton.h"
 #include "app/style/Fonts.h"
 #include "app/style/Palette.h"
-#include "app/style/SectionEyebrow.h"
-#include "app/style/StatusDot.h"
+#include "app/widgets/SectionEyebrow.h"
+#include "app/widgets/StatusDot.h"
 #include "app/style/Styling.h"
 #include "app/style/Symbols.h"
 
@@ -330,8 +330,10 @@ QWidget* WorkspaceView::makeStatusBar()
     return bar;
 }
 
-void WorkspaceView::refresh()
+void WorkspaceView::refresh(ChangeSet changes)
 {
+    if (!changes.hasAny({Part::window, Part::notebook, Part::runner}))
+        return;
     const bool studio = model_.studioVisible();
     if (shownStudio_ != studio) {
         // The studio comes back with its tab's view built anew, as when the

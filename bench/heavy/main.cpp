@@ -22,8 +22,8 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/FilePanels.h"
-#include "app/studio/NotebookCellView.h"
-#include "app/studio/NotebookView.h"
+#include "app/studio/notebook/NotebookCellView.h"
+#include "app/studio/notebook/NotebookView.h"
 #include "app/studio/WorkspaceView.h"
 #include "core/workspace/NotebookStore.h"
 #include "core/workspace/WorkspaceStore.h"

@@ -4,10 +4,10 @@
 // until its layout and painting are done.
 
 #include "app/model/AppModel.h"
-#include "app/studio/CodeEditor.h"
-#include "app/studio/NotebookCellView.h"
-#include "app/studio/NotebookView.h"
-#include "app/studio/PythonTextView.h"
+#include "app/widgets/CodeEditor.h"
+#include "app/studio/notebook/NotebookCellView.h"
+#include "app/studio/notebook/NotebookView.h"
+#include "app/widgets/PythonTextView.h"
 #include "app/studio/WorkspaceView.h"
 #include "tests/app/studio/WheelEvents.h"
 

@@ -1,6 +1,6 @@
 #include "app/style/Palette.h"
-#include "app/style/SectionEyebrow.h"
-#include "app/style/StudioButtonStyle.h"
+#include "app/widgets/SectionEyebrow.h"
+#include "app/widgets/StudioButtonStyle.h"
 #include "app/style/Symbols.h"
 
 #include <QGraphicsOpacityEffect>

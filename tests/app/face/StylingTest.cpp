@@ -1,5 +1,5 @@
 #include "app/style/Fonts.h"
-#include "app/style/StudioButtonStyle.h"
+#include "app/widgets/StudioButtonStyle.h"
 #include "app/style/Styling.h"
 
 #include <QApplication>

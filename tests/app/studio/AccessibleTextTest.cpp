@@ -1,10 +1,10 @@
 #include "app/model/AppModel.h"
-#include "app/studio/BasicConsoleView.h"
-#include "app/studio/BasicStudioView.h"
-#include "app/studio/NotebookCellView.h"
-#include "app/studio/NotebookView.h"
-#include "app/studio/StatisticsView.h"
-#include "app/studio/WrappedTextView.h"
+#include "app/studio/basic/BasicConsoleView.h"
+#include "app/studio/basic/BasicStudioView.h"
+#include "app/studio/notebook/NotebookCellView.h"
+#include "app/studio/notebook/NotebookView.h"
+#include "app/studio/data/StatisticsView.h"
+#include "app/widgets/WrappedTextView.h"
 #include "tests/app/model/ModelTestSupport.h"
 
 #include <QAccessible>

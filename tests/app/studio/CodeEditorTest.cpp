@@ -1,6 +1,6 @@
-#include "app/studio/CodeEditor.h"
-#include "app/studio/CodeHighlighter.h"
-#include "app/studio/PythonTextView.h"
+#include "app/widgets/CodeEditor.h"
+#include "app/widgets/CodeHighlighter.h"
+#include "app/widgets/PythonTextView.h"
 
 #include <QApplication>
 #include <QImage>

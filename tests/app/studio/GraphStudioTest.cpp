@@ -1,8 +1,8 @@
 #include "app/face/PlotCanvas.h"
 #include "app/model/AppModel.h"
-#include "app/studio/GraphStudioView.h"
-#include "app/studio/ValueTableView.h"
-#include "app/studio/WindowEditor.h"
+#include "app/studio/graph/GraphStudioView.h"
+#include "app/studio/graph/ValueTableView.h"
+#include "app/studio/graph/WindowEditor.h"
 #include "app/style/Palette.h"
 
 #include <QCheckBox>

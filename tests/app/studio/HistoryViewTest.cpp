@@ -1,5 +1,5 @@
 #include "app/model/AppModel.h"
-#include "app/studio/HistoryView.h"
+#include "app/studio/history/HistoryView.h"
 
 #include "core/workspace/WorkspaceStore.h"
 

@@ -1,13 +1,14 @@
 #include "app/model/AppModel.h"
 #include "app/model/Keys.h"
-#include "app/studio/CodeEditor.h"
-#include "app/studio/NotebookCellView.h"
-#include "app/studio/NotebookView.h"
-#include "app/studio/PythonTextView.h"
-#include "app/studio/RunHint.h"
-#include "app/studio/BasicStudioView.h"
+#include "app/widgets/CodeEditor.h"
+#include "app/studio/notebook/NotebookCellView.h"
+#include "app/studio/notebook/NotebookExamples.h"
+#include "app/studio/notebook/NotebookView.h"
+#include "app/widgets/PythonTextView.h"
+#include "app/widgets/RunHint.h"
+#include "app/studio/basic/BasicStudioView.h"
 #include "app/studio/WorkspaceView.h"
-#include "app/studio/WrappedTextView.h"
+#include "app/widgets/WrappedTextView.h"
 #include "app/style/Fonts.h"
 #include "tests/app/studio/NotebookTestSupport.h"
 #include "tests/app/studio/WheelEvents.h"
@@ -45,7 +46,7 @@ using testing::waitFor;
 
 std::string exampleSource(const char* title)
 {
-    for (const NotebookView::Example& example : NotebookView::examples())
+    for (const NotebookExample& example : notebookExamples())
         if (example.title == QString::fromUtf8(title))
             return example.source;
     return {};
@@ -53,7 +54,7 @@ std::string exampleSource(const char* title)
 
 TEST(NotebookExamples, TextsAreTheModelsByteForByte)
 {
-    const auto& examples = NotebookView::examples();
+    const auto& examples = notebookExamples();
     ASSERT_EQ(examples.size(), 4u);
     EXPECT_EQ(examples[0].title, QString::fromUtf8("Waves · NumPy + Matplotlib"));
     EXPECT_EQ(examples[1].title, QString::fromUtf8("Symbolic calculus · SymPy"));

@@ -1,6 +1,6 @@
 #include "app/model/AppModel.h"
-#include "app/studio/NotebookCellView.h"
-#include "app/studio/PlotPicture.h"
+#include "app/studio/notebook/NotebookCellView.h"
+#include "app/studio/notebook/PlotPicture.h"
 
 #include <QBuffer>
 #include <QImage>

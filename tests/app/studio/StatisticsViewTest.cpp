@@ -1,7 +1,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/UIError.h"
-#include "app/studio/StatisticsView.h"
-#include "app/studio/WrappedTextView.h"
+#include "app/studio/data/StatisticsView.h"
+#include "app/widgets/WrappedTextView.h"
 
 #include <QApplication>
 #include <QLabel>

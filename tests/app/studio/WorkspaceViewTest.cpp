@@ -4,9 +4,9 @@
 #include "app/paint/WholePicture.h"
 #include "app/model/AppModel.h"
 #include "app/model/Keys.h"
-#include "app/studio/BasicStudioView.h"
-#include "app/studio/HistoryView.h"
-#include "app/studio/NotebookView.h"
+#include "app/studio/basic/BasicStudioView.h"
+#include "app/studio/history/HistoryView.h"
+#include "app/studio/notebook/NotebookView.h"
 #include "app/studio/WorkspaceView.h"
 #include "tests/app/face/PaintTestSupport.h"
 

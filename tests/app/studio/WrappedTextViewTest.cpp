@@ -1,4 +1,4 @@
-#include "app/studio/WrappedTextView.h"
+#include "app/widgets/WrappedTextView.h"
 #include "app/style/Fonts.h"
 
 #include <QAccessible>

@@ -1,288 +1,230 @@
-// Whole programs driven through their inputs to the end.
+// Whole programs driven through their inputs to the end: one text file each
+// in tests/core/basic/programs, every file found there is a test.
 #include "BasicRunSupport.h"
+#include "ProgramFile.h"
 
-#include "core/basic/TIBasicExamples.h"
-
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 
 namespace kx57 {
 namespace {
 
 using namespace kx57::test;
+namespace fs = std::filesystem;
 
-TIBasicProgram example(const std::string& name)
+std::vector<fs::path> programFiles()
 {
-    for (const auto& p : TIBasicExamples::programs())
-        if (p.name == name)
-            return p;
-    ADD_FAILURE() << name;
-    return {};
+    std::vector<fs::path> files;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(KX57_SOURCE_DIR "/tests/core/basic/programs", error))
+        if (entry.path().extension() == ".txt")
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
-TIBasicMachine exampleMachine(const std::string& name)
+std::string testName(const testing::TestParamInfo<fs::path>& info)
 {
-    const auto library = TIBasicExamples::programs();
-    return TIBasicMachine(example(name), library, {}, AngleMode::radians, 100000, [] { return std::int64_t{0}; });
+    std::string name = info.param.stem().string();
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
 }
 
-TEST(TIBasicProgramsTest, QuadWithTwoRoots)
+TIBasicMachine start(const ProgramFile& file)
 {
-    auto m = exampleMachine("QUAD");
-    EXPECT_EQ(run(m), "");
-    EXPECT_EQ(m.status(), waiting("A=?", "A"));
-    EXPECT_EQ(answer(m, "1"), "");
-    EXPECT_EQ(answer(m, "-3"), "");
-    EXPECT_EQ(m.inputRow(), 3);
-    EXPECT_EQ(answer(m, "2"), "");
-    EXPECT_EQ(run(m), "");
-    EXPECT_EQ(m.status(), TIBasicStatus::finished());
-    EXPECT_EQ(m.screen(), (Screen{
-                              "QUADRATIC ROOTS",
-                              "A=?1",
-                              "B=?-3",
-                              "C=?2",
-                              "ROOTS",
-                              "               2",
-                              "               1",
-                              "",
-                          }));
-    EXPECT_EQ(m.output(), "QUADRATIC ROOTS\nA=?\n1\nB=?\n-3\nC=?\n2\nROOTS\n2\n1\n");
-    EXPECT_EQ(m.variables(),
-              (VariableTable{{"A", 1}, {"Ans", 1}, {"B", -3}, {"C", 2}, {"D", 1}, {"X", 2}, {"Y", 1}}));
-    // ClrHome, Disp, Prompt, If, store D, If, store X, store Y, Disp, End.
-    EXPECT_EQ(m.steps(), 10);
-    EXPECT_EQ(m.currentLine(), 17);
+    return TIBasicMachine(file.program, file.library, {}, AngleMode::radians, 100000, [] { return std::int64_t{0}; });
 }
 
-TEST(TIBasicProgramsTest, QuadRefusesAZeroLeadingTerm)
+class TIBasicProgramsTest : public testing::TestWithParam<fs::path> {};
+
+TEST_P(TIBasicProgramsTest, RunsAsWritten)
 {
-    auto m = exampleMachine("QUAD");
-    run(m);
-    for (const char* value : {"0", "1", "1"})
-        EXPECT_EQ(answer(m, value), "");
-    EXPECT_EQ(run(m), "");
-    EXPECT_EQ(m.status(), TIBasicStatus::finished());
-    EXPECT_EQ(m.screen(), (Screen{"QUADRATIC ROOTS", "A=?0", "B=?1", "C=?1", "A MUST NOT BE 0", "", "", ""}));
-    EXPECT_EQ(m.steps(), 6); // ClrHome, Disp, Prompt, If (true: past the Then), Disp, Stop
-    EXPECT_EQ(m.currentLine(), 7);
+    const std::string path = GetParam().string();
+    std::ifstream in(GetParam(), std::ios::binary);
+    ASSERT_TRUE(in) << "cannot read " << path;
+    std::ostringstream text;
+    text << in.rdbuf();
+
+    std::optional<ProgramFile> file;
+    try {
+        file = parseProgramFile(text.str(), path);
+    } catch (const ProgramFileError& error) {
+        FAIL() << error.what();
+    }
+    std::optional<TIBasicMachine> m;
+    try {
+        m.emplace(start(*file));
+    } catch (const std::exception& error) {
+        FAIL() << path << ": the program does not start: " << error.what();
+    }
+    for (const ProgramFile::Step& step : file->steps) {
+        const testing::ScopedTrace trace(path.c_str(), step.line, step.text);
+        step.apply(*m);
+    }
 }
 
-TEST(TIBasicProgramsTest, QuadWithoutRealRoots)
+INSTANTIATE_TEST_SUITE_P(Files, TIBasicProgramsTest, testing::ValuesIn(programFiles()), testName);
+
+TEST(TIBasicProgramFileTest, SectionsKeepTheirSourceAsWritten)
 {
-    auto m = exampleMachine("QUAD");
-    run(m);
-    for (const char* value : {"1", "0", "4"})
-        EXPECT_EQ(answer(m, value), "");
-    EXPECT_EQ(run(m), "");
-    EXPECT_EQ(m.screen(), (Screen{"QUADRATIC ROOTS", "A=?1", "B=?0", "C=?4", "NO REAL ROOTS", "", "", ""}));
-    EXPECT_EQ(m.variables().at("D"), -16);
-    EXPECT_EQ(m.variables().count("X"), 0u);
-    EXPECT_EQ(m.steps(), 8); // ClrHome, Disp, Prompt, If, store D, If, Disp, Else
+    const ProgramFile file = parseProgramFile("# what it shows\n"
+                                              "== program MAIN\n"
+                                              "# a source line, not a comment\n"
+                                              "Disp 1  \n"
+                                              "\n"
+                                              "== program SUB\n"
+                                              "Disp 2\n"
+                                              "== steps\n"
+                                              "# a comment\n"
+                                              "run\n"
+                                              "error SUB, line 1: ERR\n"
+                                              "\n"
+                                              "screen\n"
+                                              "|1  |\n"
+                                              "||\n||\n||\n||\n||\n||\n||\n"
+                                              "steps 2",
+                                              "t.txt");
+    EXPECT_EQ(file.program.name, "MAIN");
+    EXPECT_EQ(file.program.source, "# a source line, not a comment\nDisp 1  ");
+    ASSERT_EQ(file.library.size(), 1u);
+    EXPECT_EQ(file.library[0].name, "SUB");
+    EXPECT_EQ(file.library[0].source, "Disp 2");
+    ASSERT_EQ(file.steps.size(), 3u);
+    EXPECT_EQ(file.steps[0].line, 10);
+    EXPECT_EQ(file.steps[1].line, 13);
+    EXPECT_EQ(file.steps[2].line, 22);
+    EXPECT_EQ(file.steps[2].text, "steps 2");
 }
 
-TEST(TIBasicProgramsTest, FibShowsFiveNumbersThenPauses)
+TEST(TIBasicProgramFileTest, AnExampleIsTheShippedOne)
 {
-    auto m = exampleMachine("FIB");
-    EXPECT_EQ(run(m), "");
-    EXPECT_EQ(m.status(), waiting("HOW MANY?", "N"));
-    EXPECT_EQ(answer(m, "\"FIVE\""), "FIB, line 3: ERR:DOMAIN \u2014 A numeric expression is required.");
-    EXPECT_EQ(answer(m, "5"), "");
-    EXPECT_EQ(run(m), "");
-    EXPECT_EQ(m.status(), TIBasicStatus::paused());
-    EXPECT_EQ(m.screen(), (Screen{
-                              "FIBONACCI",
-                              "HOW MANY?5",
-                              "               0",
-                              "               1",
-                              "               1",
-                              "               2",
-                              "               3",
-                              "ENTER TO FINISH",
-                          }));
-    EXPECT_EQ(m.steps(), 32); // 6 before the loop, 5 passes of 5, the Pause
-    m.resume();
-    EXPECT_EQ(run(m), "");
-    EXPECT_EQ(m.status(), TIBasicStatus::finished());
-    EXPECT_EQ(m.steps(), 32);
-    EXPECT_EQ(m.output(), "FIBONACCI\nHOW MANY?\n5\n0\n1\n1\n2\n3\nENTER TO FINISH\n");
-    EXPECT_EQ(m.variables(),
-              (VariableTable{{"A", 5}, {"Ans", 8}, {"B", 8}, {"C", 8}, {"I", 6}, {"N", 5}}));
+    const ProgramFile file = parseProgramFile("== example FIB\n== steps\n", "t.txt");
+    EXPECT_EQ(file.program.name, "FIB");
+    EXPECT_EQ(file.program.source.substr(0, 28), "ClrHome\nDisp \"FIBONACCI\"\nInp");
+    ASSERT_EQ(file.library.size(), 3u);
+    EXPECT_TRUE(file.steps.empty());
 }
 
-TEST(TIBasicProgramsTest, FibScrollsPastTheEighthRow)
+// Every kind of expectation, given a wrong value, fails once; so does a run or
+// an answer that was expected to fail and did not.
+TEST(TIBasicProgramFileTest, EveryExpectationCatchesAWrongValue)
 {
-    auto m = exampleMachine("FIB");
-    run(m);
-    EXPECT_EQ(answer(m, "10"), "");
-    run(m);
-    EXPECT_EQ(m.screen(), (Screen{
-                              "               2",
-                              "               3",
-                              "               5",
-                              "               8",
-                              "              13",
-                              "              21",
-                              "              34",
-                              "ENTER TO FINISH",
-                          }));
-    EXPECT_EQ(m.steps(), 6 + 10 * 5 + 1);
+    const ProgramFile file = parseProgramFile("== program TEST\n"
+                                              "Disp \"A\"\n"
+                                              "\"X\"\u2192Str1\n"
+                                              "7\u2192B\n"
+                                              "Input \"N?\",N\n"
+                                              "== steps\n"
+                                              "run\n"
+                                              "error NOT THIS\n"
+                                              "status finished\n"
+                                              "status waiting \"N?\" M\n"
+                                              "status menu \"N?\"\n"
+                                              "screen\n"
+                                              "|A|\n|N? |\n||\n||\n||\n||\n||\n||\n"
+                                              "output\n"
+                                              "|A|\n"
+                                              "variables B=7 N=0\n"
+                                              "variable B 8\n"
+                                              "variable Q 1\n"
+                                              "no variable B\n"
+                                              "string Str1 Y\n"
+                                              "string Str9 X\n"
+                                              "steps 99\n"
+                                              "line 1\n"
+                                              "input row 5\n"
+                                              "current program OTHER\n"
+                                              "angle degrees\n"
+                                              "answer 1\n"
+                                              "error NOT THIS\n",
+                                              "t.txt");
+    auto m = start(file);
+    for (const ProgramFile::Step& step : file.steps) {
+        testing::TestPartResultArray results;
+        {
+            const testing::ScopedFakeTestPartResultReporter reporter(
+                testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+            step.apply(m);
+        }
+        EXPECT_EQ(results.size(), 1) << step.text;
+    }
 }
 
-TEST(TIBasicProgramsTest, GuessCountsTheGuesses)
+TEST(TIBasicProgramFileTest, MalformedFilesNameTheirLine)
 {
-    auto m = exampleMachine("GUESS");
-    EXPECT_EQ(run(m), "");
-    EXPECT_EQ(m.status(), waiting("YOUR GUESS?", "G"));
-    EXPECT_EQ(answer(m, "50"), "");
-    EXPECT_EQ(run(m), "");
-    EXPECT_EQ(answer(m, "\"TEN\""), "GUESS, line 6: ERR:DOMAIN \u2014 A numeric expression is required.");
-    EXPECT_EQ(answer(m, "10"), "");
-    EXPECT_EQ(run(m), "");
-    EXPECT_EQ(m.inputRow(), 5);
-    EXPECT_EQ(answer(m, "6*7"), "");
-    EXPECT_EQ(run(m), "");
-    EXPECT_EQ(m.status(), TIBasicStatus::finished());
-    EXPECT_EQ(m.screen(), (Screen{
-                              "YOUR GUESS?50",
-                              "LOWER",
-                              "YOUR GUESS?10",
-                              "HIGHER",
-                              "YOUR GUESS?42",
-                              "CORRECT!",
-                              "GUESSES",
-                              "               3",
-                          }));
-    EXPECT_EQ(m.output(), "GUESS MY NUMBER\nYOUR GUESS?\n50\nLOWER\nYOUR GUESS?\n10\nHIGHER\nYOUR GUESS?\n42\n"
-                          "CORRECT!\nGUESSES\n3\n");
-    EXPECT_EQ(m.variables(), (VariableTable{{"Ans", 3}, {"C", 3}, {"G", 42}, {"N", 42}}));
-    EXPECT_EQ(m.steps(), 5 + 6 + 6 + 5 + 1);
-}
-
-TEST(TIBasicProgramsTest, StringsWithNonAsciiText)
-{
-    auto m = machine("ClrHome\n"
-                     "\"h\u00E9llo w\u00F6rld \U0001F600\"\u2192Str1\n"
-                     "Disp length(Str1),sub(Str1,7,5)\n"
-                     "sub(Str1,1,5)+\"\u2192\u03B8\"\u2192Str2\n"
-                     "Disp Str2,Str1\n"
-                     "If Str2=\"he\u0301llo\u2192\u03B8\":Disp \"SAME\"\n"
-                     "Input \"NAME?\",Str3\n"
-                     "Disp \"HI \"+Str3+\"!\"\n"
-                     "Output(8,12,Str3)");
-    EXPECT_EQ(run(m), "");
-    EXPECT_EQ(m.status(), waiting("NAME?", "Str3"));
-    EXPECT_EQ(answer(m, "Z\u00FCrich"), "");
-    EXPECT_EQ(run(m), "");
-    EXPECT_EQ(m.screen(), (Screen{
-                              "              13",
-                              "w\u00F6rld",
-                              "h\u00E9llo\u2192\u03B8",
-                              "h\u00E9llo w\u00F6rld \U0001F600",
-                              "SAME",
-                              "NAME?Z\u00FCrich",
-                              "HI Z\u00FCrich!",
-                              "           Z\u00FCric",
-                          }));
-    EXPECT_EQ(m.strings().at("Str3"), "Z\u00FCrich");
-}
-
-TEST(TIBasicProgramsTest, MenuWithARejectedAnswer)
-{
-    auto m = machine("ClrHome\n"
-                     "Menu(\"PICK A COLOUR\",\"RED\",R,\"BLUE\",B)\n"
-                     "Lbl R\n"
-                     "Disp \"RED CHOSEN\"\n"
-                     "Stop\n"
-                     "Lbl B\n"
-                     "Disp \"BLUE CHOSEN\"",
-                     {}, {}, 100000, "COLOUR");
-    EXPECT_EQ(run(m), "");
-    EXPECT_EQ(m.status(), waiting("PICK A COLOUR", "", {"RED", "BLUE"}));
-    EXPECT_EQ(answer(m, "3"), "COLOUR, line 2: ERR:DOMAIN \u2014 Choose a menu item from 1 to 2.");
-    EXPECT_EQ(m.status(), waiting("PICK A COLOUR", "", {"RED", "BLUE"}));
-    EXPECT_EQ(answer(m, "2"), "");
-    EXPECT_EQ(run(m), "");
-    EXPECT_EQ(m.status(), TIBasicStatus::finished());
-    EXPECT_EQ(m.screen(), (Screen{"PICK A COLOUR", "1:RED", "2:BLUE", "BLUE CHOSEN", "", "", "", ""}));
-    EXPECT_EQ(m.steps(), 3);
-}
-
-TEST(TIBasicProgramsTest, SubprogramWithReturn)
-{
-    const std::vector<TIBasicProgram> library{
-        program("SQUARE", "A\u00B2\u2192B\nIf B>10\nReturn\nDisp \"SMALL\""),
+    struct Case {
+        const char* text;
+        const char* message;
     };
-    auto m = machine("For(A,2,5,3)\nprgmSQUARE\nDisp B\nEnd\nDisp \"DONE\"", library, {}, 100000, "MAIN");
-    EXPECT_EQ(run(m), "");
-    EXPECT_EQ(m.screen(), (Screen{"SMALL", "               4", "              25", "DONE", "", "", "", ""}));
-    EXPECT_EQ(m.currentProgram(), "MAIN");
-}
-
-TEST(TIBasicProgramsTest, RunTimeErrorNamesItsProgramAndLine)
-{
-    const std::vector<TIBasicProgram> library{program("SQUARE", "Disp \"IN\"\n1/B\u2192C")};
-    auto m = machine("ClrHome\n0\u2192B\nprgmSQUARE\nDisp \"NEVER\"", library, {}, 100000, "MAIN");
-    const std::string error = run(m);
-    EXPECT_EQ(error, "SQUARE, line 2: ERR:DIVIDE BY 0");
-    EXPECT_EQ(m.status(), TIBasicStatus::stopped());
-    EXPECT_EQ(m.screen(), (Screen{"IN", "", "", "", "", "", "", ""}));
-    EXPECT_EQ(m.steps(), 5);
-}
-
-// Every statement kind at least once.
-TEST(TIBasicProgramsTest, EveryStatementKind)
-{
-    auto m = machine("ClrHome:Degree\n"
-                     "Prompt A,Str1\n"
-                     "round(sin(A),4)\u2192S\n"
-                     "Radian\n"
-                     "0\u2192K\n"
-                     "Repeat K=3\n"
-                     "IS>(K,1)\n"
-                     "Disp \"SKIPPED\"\n"
-                     "End\n"
-                     "While K>1\n"
-                     "DS<(K,0)\n"
-                     "End\n"
-                     "If K=1:Then\n"
-                     "Disp \"ONE\"\n"
-                     "Else\n"
-                     "Disp \"OTHER\"\n"
-                     "End\n"
-                     "Goto Z\n"
-                     "Disp \"NEVER\"\n"
-                     "Lbl Z\n"
-                     "DelVar K\n"
-                     "Output(1,10,Str1)\n"
-                     "Pause\n"
-                     "getKey\u2192G\n"
-                     "Input \"N?\",N\n"
-                     "Menu(\"END\",\"YES\",Y)\n"
-                     "Lbl Y\n"
-                     "Disp S,G,N\n"
-                     "S+G\n"
-                     "Stop\n"
-                     "Disp \"NEVER\"");
-    EXPECT_EQ(run(m), "");
-    EXPECT_EQ(answer(m, "30"), "");
-    EXPECT_EQ(answer(m, "OK"), "");
-    EXPECT_EQ(run(m), "");
-    EXPECT_EQ(m.status(), TIBasicStatus::paused());
-    EXPECT_EQ(m.screen(), (Screen{"A=?30    OK     ", "Str1=?OK", "SKIPPED", "ONE", "", "", "", ""}));
-    m.enqueueKey(105);
-    m.resume();
-    EXPECT_EQ(run(m), "");
-    EXPECT_EQ(answer(m, "7"), "");
-    EXPECT_EQ(run(m), "");
-    EXPECT_EQ(m.status(), waiting("END", "", {"YES"}));
-    EXPECT_EQ(answer(m, "1"), "");
-    EXPECT_EQ(run(m), "");
-    EXPECT_EQ(m.status(), TIBasicStatus::finished());
-    EXPECT_EQ(m.screen(), (Screen{"END", "1:YES", "             0.5", "             105", "               7", "", "",
-                                  ""}));
-    EXPECT_EQ(m.variables(), (VariableTable{{"A", 30}, {"Ans", 105.5}, {"G", 105}, {"N", 7}, {"S", 0.5}}));
-    EXPECT_EQ(m.angleMode(), AngleMode::radians);
-    EXPECT_EQ(m.currentLine(), 30);
+    const std::string steps = "== program A\nDisp 1\n== steps\n";
+    const Case cases[] = {
+        {"Disp 1\n", "t.txt:1: expected a # comment or a section header such as \"== program NAME\""},
+        {"", "t.txt:1: the file has no \"== steps\" section"},
+        {"# only\n== program A\nDisp 1\n", "t.txt:3: the file has no \"== steps\" section"},
+        {"== steps\nrun\n", "t.txt:1: a program or example section comes before the steps"},
+        {"== program A\n== steps\n== program B\n", "t.txt:3: the \"== steps\" section comes last"},
+        {"== program\n== steps\n", "t.txt:1: expected \"== program NAME\""},
+        {"== program A B\n== steps\n", "t.txt:1: expected \"== program NAME\""},
+        {"== programs A\n", "t.txt:1: unknown section \"== programs A\": expected program NAME, example NAME or steps"},
+        {"== steps now\n", "t.txt:1: expected \"== steps\""},
+        {"== example NOPE\n== steps\n", "t.txt:1: no shipped example is named NOPE"},
+        {"== example QUAD\nDisp 1\n== steps\n", "t.txt:2: an example's source is the shipped one: its section has no body"},
+        {"== program A\n== example QUAD\n== steps\n",
+         "t.txt:2: a file runs one shipped example or its own programs, not both"},
+        {"== example QUAD\n== program A\n== steps\n",
+         "t.txt:2: a file runs one shipped example or its own programs, not both"},
+    };
+    const Case stepCases[] = {
+        {"run now\n", "t.txt:4: this step takes nothing after it"},
+        {"error X\n", "t.txt:4: an error line follows the run or answer that fails"},
+        {"run\n\nerror X\n", "t.txt:6: an error line follows the run or answer that fails"},
+        {"answer 1\nerror\n", "t.txt:5: an error line gives the error's text"},
+        {"screen\n|1|\n|2|\n", "t.txt:4: a screen has 8 rows, this one 2 (from line 5)"},
+        {"screen\n||\n||\n||\n||\n||\n||\n||\n||\n||\n", "t.txt:4: a screen has 8 rows, this one 9 (from line 5)"},
+        {"output\n|ab\n", "t.txt:5: a row is written between two | and ends with the second"},
+        {"output\n|\n", "t.txt:5: a row is written between two | and ends with the second"},
+        {"run\n|x|\n", "t.txt:5: a row belongs right below screen or output"},
+        {"steps 1.5\n", "t.txt:4: \"1.5\" is not a number"},
+        {"line\n", "t.txt:4: \"\" is not a number"},
+        {"key 1e2\n", "t.txt:4: \"1e2\" is not a number"},
+        {"variable A 1x\n", "t.txt:4: \"1x\" is not a number"},
+        {"variable A\n", "t.txt:4: expected \"variable NAME VALUE\""},
+        {"variables A\n", "t.txt:4: expected NAME=VALUE, not \"A\""},
+        {"variables =1\n", "t.txt:4: expected NAME=VALUE, not \"=1\""},
+        {"no variable\n", "t.txt:4: expected \"no variable NAME\""},
+        {"string\n", "t.txt:4: expected \"string NAME TEXT\""},
+        {"current program A B\n", "t.txt:4: expected \"current program NAME\""},
+        {"status waiting \"A=?\n", "t.txt:4: a quoted text is not closed"},
+        {"status waiting \"A\"B C\n", "t.txt:4: a space follows a quoted text"},
+        {"status waiting A=? A\n", "t.txt:4: expected status running, paused, finished, stopped, waiting \"PROMPT\" "
+                                   "VARIABLE or menu \"TITLE\" \"CHOICE\"..."},
+        {"status\n", "t.txt:4: expected status running, paused, finished, stopped, waiting \"PROMPT\" VARIABLE or "
+                     "menu \"TITLE\" \"CHOICE\"..."},
+        {"angle gradians\n", "t.txt:4: expected \"angle radians\" or \"angle degrees\""},
+        {"jump 3\n", "t.txt:4: unknown step \"jump 3\""},
+        {"runs\n", "t.txt:4: unknown step \"runs\""},
+    };
+    auto expectFailure = [](const std::string& text, const std::string& message) {
+        try {
+            parseProgramFile(text, "t.txt");
+            ADD_FAILURE() << "accepted: " << text;
+        } catch (const ProgramFileError& error) {
+            EXPECT_EQ(error.what(), message) << text;
+        }
+    };
+    for (const Case& c : cases)
+        expectFailure(c.text, c.message);
+    for (const Case& c : stepCases)
+        expectFailure(steps + c.text, c.message);
 }
 
 } // namespace
