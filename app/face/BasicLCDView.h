@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/model/Publisher.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -41,7 +43,7 @@ private:
         std::string input;
         friend bool operator==(const Look&, const Look&) = default;
     };
-    void follow();
+    void follow(ChangeSet changes = ChangeSet::all());
 
     QPointer<AppModel> model_;
     qreal scale_ = 1;

@@ -18,9 +18,9 @@ BasicLibraryLCDView::BasicLibraryLCDView(AppModel& model, QWidget* parent) : QWi
     connect(&model, &AppModel::changed, this, &BasicLibraryLCDView::follow);
 }
 
-void BasicLibraryLCDView::follow()
+void BasicLibraryLCDView::follow(ChangeSet changes)
 {
-    if (!model_)
+    if (!model_ || !changes.has(Part::library))
         return;
     Look now;
     now.names.reserve(model_->programs().size());

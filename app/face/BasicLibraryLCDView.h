@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/face/LCDText.h"
+#include "app/model/Publisher.h"
 #include "core/basic/TIBasicProgram.h"
 
 #include <QPointer>
@@ -46,7 +47,7 @@ private:
         std::optional<Uuid> selected;
         friend bool operator==(const Look&, const Look&) = default;
     };
-    void follow();
+    void follow(ChangeSet changes = ChangeSet::all());
 
     QPointer<AppModel> model_;
     qreal scale_ = 1;

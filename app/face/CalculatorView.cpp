@@ -122,9 +122,9 @@ CalculatorView::~CalculatorView()
     finishShadow();
 }
 
-void CalculatorView::follow()
+void CalculatorView::follow(ChangeSet changes)
 {
-    if (!model_)
+    if (!model_ || !changes.has(Part::calculator))
         return;
     // Everything else the face draws is fixed; the screen follows on its own.
     if (model_->shortcutsVisible() != shownShortcuts_) {

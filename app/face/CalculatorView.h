@@ -2,6 +2,7 @@
 
 #include "app/face/PaintCache.h"
 #include "app/model/CalculatorKey.h"
+#include "app/model/Publisher.h"
 
 #include <QFont>
 #include <QPointer>
@@ -105,7 +106,7 @@ private:
     void paintSurface(QPainter& painter) const;
     int surfaceLook() const;
     // Repaints what a model change altered: the lit keys, the hint, the badges.
-    void follow();
+    void follow(ChangeSet changes = ChangeSet::all());
 
     QPointer<AppModel> model_;
     LCDView* lcd_ = nullptr;

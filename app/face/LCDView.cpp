@@ -101,9 +101,9 @@ LCDView::Look LCDView::look() const
     return look;
 }
 
-void LCDView::follow()
+void LCDView::follow(ChangeSet changes)
 {
-    if (!model_)
+    if (!model_ || !changes.hasAny({Part::calculator, Part::graph, Part::runner}))
         return;
     Look now = look();
     const bool pageChanged = !shown_ || shown_->page != now.page;

@@ -3,6 +3,7 @@
 #include "app/face/LCDText.h"
 #include "app/face/PaintCache.h"
 #include "app/model/LCDPage.h"
+#include "app/model/Publisher.h"
 #include "core/engine/AngleMode.h"
 #include "core/engine/GraphWindow.h"
 #include "core/engine/VariableTable.h"
@@ -85,7 +86,7 @@ private:
         friend bool operator==(const Look&, const Look&) = default;
     };
     Look look() const;
-    void follow();
+    void follow(ChangeSet changes = ChangeSet::all());
     void sync();
     double statusHeight() const;
     std::vector<LCDText> homePage(const QRectF& area) const;

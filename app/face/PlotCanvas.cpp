@@ -136,8 +136,10 @@ PlotCanvas::Look PlotCanvas::look()
     return look;
 }
 
-void PlotCanvas::follow()
+void PlotCanvas::follow(ChangeSet changes)
 {
+    if (!changes.hasAny({Part::graph, Part::calculator}))
+        return;
     // Hidden, it draws nothing, and shown again it draws anew: no need to
     // keep what it shows (the functions and variables can be large).
     if (!isVisible()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/model/Publisher.h"
 #include "core/engine/AngleMode.h"
 #include "core/engine/GraphWindow.h"
 #include "core/engine/VariableTable.h"
@@ -67,7 +68,7 @@ private:
         friend bool operator==(const Look&, const Look&) = default;
     };
     Look look();
-    void follow();
+    void follow(ChangeSet changes = ChangeSet::all());
     void traceAt(double x);
 
     QPointer<AppModel> model_;

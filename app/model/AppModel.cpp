@@ -41,7 +41,7 @@ std::filesystem::path AppModel::defaultDataFolder()
 AppModel::AppModel(bool persist, QObject* parent) : AppModel(persist, defaultDataFolder(), parent) {}
 
 AppModel::AppModel(bool persist, std::filesystem::path dataFolder, QObject* parent)
-    : QObject(parent), persistence_(*this, persist, dataFolder)
+    : QObject(parent), persistence_({*this, Part::window}, persist, dataFolder)
 {
     python_ = std::make_unique<PythonSession>();
     notebook_.setRunner(makeSessionCellRunner(*python_));
@@ -73,16 +73,16 @@ void AppModel::restore(WorkspaceSnapshot snap)
 // ---------------------------------------------------------------------------
 // Announcing
 
-void AppModel::announce(Announcement own)
+void AppModel::announce(Part part, Announcement own)
 {
     if (batchDepth_ > 0) {
-        batchChanged_ = true;
+        batchParts_ |= ChangeSet{part};
         if (own != Announcement::none)
             batchOwn_ |= 1u << static_cast<unsigned>(own);
         return;
     }
     // The same order as a batch's: the views refresh first.
-    emit changed();
+    emit changed(ChangeSet{part});
     emitOwn(own);
 }
 
@@ -91,24 +91,20 @@ void AppModel::emitOwn(Announcement own)
     switch (own) {
     case Announcement::none: break;
     case Announcement::studioVisible: emit studioVisibleChanged(); break;
-    case Announcement::notice: emit noticeChanged(); break;
     case Announcement::selectedCell: emit selectedCellChanged(); break;
-    case Announcement::window: emit windowChanged(); break;
-    case Announcement::basicStatus: emit basicStatusChanged(); break;
     }
 }
 
 void AppModel::closeBatch()
 {
-    if (--batchDepth_ > 0 || !batchChanged_)
+    if (--batchDepth_ > 0 || batchParts_.empty())
         return;
     // Taken first: a view may change the model again while it hears of this change.
     const unsigned own = std::exchange(batchOwn_, 0u);
-    batchChanged_ = false;
-    emit changed();
+    const ChangeSet parts = std::exchange(batchParts_, ChangeSet{});
+    emit changed(parts);
     // The own signals follow, so that their listeners find the views refreshed.
-    for (auto kind : {Announcement::studioVisible, Announcement::notice, Announcement::selectedCell,
-                      Announcement::window, Announcement::basicStatus})
+    for (auto kind : {Announcement::studioVisible, Announcement::selectedCell})
         if (own & (1u << static_cast<unsigned>(kind)))
             emitOwn(kind);
 }
@@ -116,156 +112,16 @@ void AppModel::closeBatch()
 // ---------------------------------------------------------------------------
 // Bound fields
 
-void AppModel::setExpression(std::string expression)
+void AppModel::setStudioTab(StudioTab tab) { publish(Part::window, studioTab_, tab); }
+void AppModel::setStudioVisible(bool visible)
 {
-    ChangeBatch batch(*this);
-    calculator_.setExpression(std::move(expression));
+    publish(Part::window, studioVisible_, visible, Announcement::studioVisible);
 }
-
-void AppModel::setAngleMode(AngleMode mode)
-{
-    ChangeBatch batch(*this);
-    calculator_.setAngleMode(mode);
-}
-
-void AppModel::setVariables(VariableTable variables)
-{
-    ChangeBatch batch(*this);
-    calculator_.setVariables(std::move(variables));
-}
-
-void AppModel::setStudioTab(StudioTab tab) { publish(studioTab_, tab); }
-void AppModel::setStudioVisible(bool visible) { publish(studioVisible_, visible, Announcement::studioVisible); }
-void AppModel::setShortcutsVisible(bool visible) { publish(shortcutsVisible_, visible); }
-void AppModel::setStatX(std::string text) { publish(statX_, std::move(text)); }
-void AppModel::setStatY(std::string text) { publish(statY_, std::move(text)); }
-void AppModel::setNotice(std::optional<std::string> notice)
-{
-    publish(notice_, std::move(notice), Announcement::notice);
-}
-void AppModel::setPage(LCDPage page) { publish(page_, page); }
-
-void AppModel::setTableStart(double value)
-{
-    ChangeBatch batch(*this);
-    graph_.setTableStart(value);
-}
-
-void AppModel::setTableStep(double value)
-{
-    ChangeBatch batch(*this);
-    graph_.setTableStep(value);
-}
-
-void AppModel::setTrace(bool on)
-{
-    ChangeBatch batch(*this);
-    graph_.setTrace(on);
-}
-
-void AppModel::setTraceX(double x)
-{
-    ChangeBatch batch(*this);
-    graph_.setTraceX(x);
-}
-
-void AppModel::setTraceFunction(std::int64_t index)
-{
-    ChangeBatch batch(*this);
-    graph_.setTraceFunction(index);
-}
-
-void AppModel::setWindow(const GraphWindow& window)
-{
-    ChangeBatch batch(*this);
-    graph_.setWindow(window);
-}
-
-void AppModel::setFunctions(std::vector<GraphFunction> functions)
-{
-    ChangeBatch batch(*this);
-    graph_.setFunctions(std::move(functions));
-}
-
-void AppModel::addFunction(GraphFunction function)
-{
-    ChangeBatch batch(*this);
-    graph_.addFunction(std::move(function));
-}
-
-void AppModel::removeFunction(Uuid function)
-{
-    ChangeBatch batch(*this);
-    graph_.removeFunction(function);
-}
-
-void AppModel::setFunctionExpression(Uuid function, std::string expression)
-{
-    ChangeBatch batch(*this);
-    graph_.setFunctionExpression(function, std::move(expression));
-}
-
-void AppModel::setFunctionEnabled(Uuid function, bool enabled)
-{
-    ChangeBatch batch(*this);
-    graph_.setFunctionEnabled(function, enabled);
-}
-
-void AppModel::setFunctionColorIndex(Uuid function, std::int64_t colorIndex)
-{
-    ChangeBatch batch(*this);
-    graph_.setFunctionColorIndex(function, colorIndex);
-}
-
-void AppModel::setSelectedCell(std::optional<Uuid> id)
-{
-    ChangeBatch batch(*this);
-    notebook_.setSelectedCell(id);
-}
-
-void AppModel::setKernelStatus(std::string status)
-{
-    ChangeBatch batch(*this);
-    notebook_.setKernelStatus(std::move(status));
-}
-
-void AppModel::setPythonVariables(std::vector<PythonVariable> variables)
-{
-    ChangeBatch batch(*this);
-    notebook_.setPythonVariables(std::move(variables));
-}
-
-void AppModel::setCells(std::vector<NotebookCell> cells)
-{
-    ChangeBatch batch(*this);
-    notebook_.setCells(std::move(cells));
-}
-
-void AppModel::setCellSource(Uuid cell, std::string source)
-{
-    ChangeBatch batch(*this);
-    notebook_.setCellSource(cell, std::move(source));
-}
-
-void AppModel::setSelectedProgram(std::optional<Uuid> id)
-{
-    ChangeBatch batch(*this);
-    library_.setSelectedProgram(id);
-}
-
-void AppModel::setPrograms(std::vector<TIBasicProgram> programs)
-{
-    if (programActive())
-        return;
-    ChangeBatch batch(*this);
-    library_.setPrograms(std::move(programs));
-}
-
-void AppModel::setBasicInput(std::string text)
-{
-    ChangeBatch batch(*this);
-    runner_.setInput(std::move(text));
-}
+void AppModel::setShortcutsVisible(bool visible) { publish(Part::calculator, shortcutsVisible_, visible); }
+void AppModel::setStatX(std::string text) { publish(Part::window, statX_, std::move(text)); }
+void AppModel::setStatY(std::string text) { publish(Part::window, statY_, std::move(text)); }
+void AppModel::setNotice(std::optional<std::string> notice) { publish(Part::window, notice_, std::move(notice)); }
+void AppModel::setPage(LCDPage page) { publish(Part::calculator, page_, page); }
 
 void AppModel::setFilePanels(std::unique_ptr<FilePanels> panels) { filePanels_ = std::move(panels); }
 void AppModel::setCellRunner(std::unique_ptr<CellRunner> runner) { notebook_.setRunner(std::move(runner)); }
@@ -326,7 +182,7 @@ void AppModel::insert(std::string_view text)
     if (!calculator_.fitsAppending(text))
         return;
     ChangeBatch batch(*this);
-    publish(poweredOn_, true);
+    publish(Part::calculator, poweredOn_, true);
     setPage(LCDPage::home);
     calculator_.clearError();
     calculator_.append(text);
@@ -458,7 +314,7 @@ void AppModel::finishCellRun(Uuid id, CellRunOutcome outcome)
 void AppModel::openPrograms()
 {
     ChangeBatch batch(*this);
-    publish(poweredOn_, true);
+    publish(Part::calculator, poweredOn_, true);
     setStudioVisible(true);
     setStudioTab(StudioTab::basic);
     setPage(programActive() ? LCDPage::program : LCDPage::programs);
@@ -546,8 +402,8 @@ void AppModel::runProgram(std::optional<Uuid> id)
     ChangeBatch batch(*this);
     runner_.prepare(program.name);
     setSelectedProgram(program.id);
-    publish(second_, false);
-    publish(alpha_, false);
+    publish(Part::calculator, second_, false);
+    publish(Part::calculator, alpha_, false);
     openPrograms();
     setPage(LCDPage::program);
     runner_.start(program, programs());

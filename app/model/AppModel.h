@@ -52,9 +52,10 @@ class PythonSession;
 // every user action, headless. Main thread only. The state lives in parts that
 // each own a share of it (calculator, graph, notebook, program library, program
 // runner, persistence); the key road's own fields live here. Every public
-// operation reaches the views as one changed(), emitted once it is done, also
-// when it stored equal values; a few fields that views watch alone also have
-// their own signal, emitted once right after that changed().
+// operation reaches the views as one changed(), emitted once it is done with
+// the parts it changed, also when it stored equal values; two fields whose
+// listeners watch them alone also have their own signal, emitted once right
+// after that changed().
 class AppModel : public QObject, private Publisher {
     Q_OBJECT
 
@@ -152,44 +153,57 @@ public:
     WorkspaceSnapshot snapshot() const;
     // --- fields the views bind to controls -----------------------------------
     // An entry line over the workspace's 4096-byte limit is refused.
-    void setExpression(std::string expression);
-    void setAngleMode(AngleMode mode);
+    void setExpression(std::string expression) { calculator_.setExpression(std::move(expression)); }
+    void setAngleMode(AngleMode mode) { calculator_.setAngleMode(mode); }
     void setStudioTab(StudioTab tab);
     void setStudioVisible(bool visible);
     void setShortcutsVisible(bool visible);
     void setStatX(std::string text);
     void setStatY(std::string text);
-    void setTableStart(double value);
-    void setTableStep(double value);
+    void setTableStart(double value) { graph_.setTableStart(value); }
+    void setTableStep(double value) { graph_.setTableStep(value); }
     void setNotice(std::optional<std::string> notice);
     void dismissNotice() { setNotice(std::nullopt); }
     void setPage(LCDPage page);
-    void setTrace(bool on);
-    void setTraceX(double x);
-    void setTraceFunction(std::int64_t index);
-    void setSelectedProgram(std::optional<Uuid> id);
-    void setBasicInput(std::string text); // refused beyond 4096 bytes
-    void setKernelStatus(std::string status);
-    void setPythonVariables(std::vector<PythonVariable> variables);
+    void setTrace(bool on) { graph_.setTrace(on); }
+    void setTraceX(double x) { graph_.setTraceX(x); }
+    void setTraceFunction(std::int64_t index) { graph_.setTraceFunction(index); }
+    void setSelectedProgram(std::optional<Uuid> id) { library_.setSelectedProgram(id); }
+    void setBasicInput(std::string text) { runner_.setInput(std::move(text)); } // refused beyond 4096 bytes
+    void setKernelStatus(std::string status) { notebook_.setKernelStatus(std::move(status)); }
+    void setPythonVariables(std::vector<PythonVariable> variables)
+    {
+        notebook_.setPythonVariables(std::move(variables));
+    }
     // An invalid window is refused (the window stays valid).
-    void setWindow(const GraphWindow& window);
+    void setWindow(const GraphWindow& window) { graph_.setWindow(window); }
     // A table the variable rules refuse (a name, a value or the count) is
     // ignored, so the variables always stay storable.
-    void setVariables(VariableTable variables);
-    void setSelectedCell(std::optional<Uuid> id);
+    void setVariables(VariableTable variables) { calculator_.setVariables(std::move(variables)); }
+    void setSelectedCell(std::optional<Uuid> id) { notebook_.setSelectedCell(id); }
     // Whole lists, for the graph studio and the smoke tests; refused with a
     // notice when the workspace could not store them.
-    void setFunctions(std::vector<GraphFunction> functions);
-    void setCells(std::vector<NotebookCell> cells);       // not while a cell runs
-    void setPrograms(std::vector<TIBasicProgram> programs); // not while a program is active
+    void setFunctions(std::vector<GraphFunction> functions) { graph_.setFunctions(std::move(functions)); }
+    void setCells(std::vector<NotebookCell> cells) { notebook_.setCells(std::move(cells)); } // not while a cell runs
+    void setPrograms(std::vector<TIBasicProgram> programs) // not while a program is active
+    {
+        if (!programActive())
+            library_.setPrograms(std::move(programs));
+    }
 
     // Element edits (no save of their own; the autosave writes them).
-    void setCellSource(Uuid cell, std::string source);
-    void addFunction(GraphFunction function);
-    void removeFunction(Uuid function);
-    void setFunctionExpression(Uuid function, std::string expression);
-    void setFunctionEnabled(Uuid function, bool enabled);
-    void setFunctionColorIndex(Uuid function, std::int64_t colorIndex);
+    void setCellSource(Uuid cell, std::string source) { notebook_.setCellSource(cell, std::move(source)); }
+    void addFunction(GraphFunction function) { graph_.addFunction(std::move(function)); }
+    void removeFunction(Uuid function) { graph_.removeFunction(function); }
+    void setFunctionExpression(Uuid function, std::string expression)
+    {
+        graph_.setFunctionExpression(function, std::move(expression));
+    }
+    void setFunctionEnabled(Uuid function, bool enabled) { graph_.setFunctionEnabled(function, enabled); }
+    void setFunctionColorIndex(Uuid function, std::int64_t colorIndex)
+    {
+        graph_.setFunctionColorIndex(function, colorIndex);
+    }
 
     // The panels the notebook and program import and export use.
     void setFilePanels(std::unique_ptr<FilePanels> panels);
@@ -240,12 +254,12 @@ public:
     static const std::string& linearAlgebraSource();
 
 signals:
-    void changed();
+    // Once per operation, with every part it changed.
+    void changed(kx57::ChangeSet changes);
+    // The shell fits the window to the studio shown or hidden.
     void studioVisibleChanged();
-    void noticeChanged();
+    // The notebook brings the selected cell into view.
     void selectedCellChanged();
-    void windowChanged();
-    void basicStatusChanged();
 
 private:
     // The key road works on the key road's fields below.
@@ -253,7 +267,7 @@ private:
 
     // Publisher: changed() when the outermost batch closes, then the own signals
     // of what it stored, each once.
-    void announce(Announcement own) override;
+    void announce(Part part, Announcement own) override;
     void emitOwn(Announcement own);
     void notify(std::string text) override { setNotice(std::move(text)); }
     void openBatch() override { ++batchDepth_; }
@@ -263,11 +277,11 @@ private:
     void finishCellRun(Uuid id, CellRunOutcome outcome);
 
 
-    Calculator calculator_{*this};
-    GraphState graph_{*this};
-    Notebook notebook_{*this};
-    ProgramLibrary library_{*this};
-    ProgramRunner runner_{*this, calculator_, [this] { save(); }};
+    Calculator calculator_{{*this, Part::calculator}};
+    GraphState graph_{{*this, Part::graph}};
+    Notebook notebook_{{*this, Part::notebook}};
+    ProgramLibrary library_{{*this, Part::library}};
+    ProgramRunner runner_{{*this, Part::runner}, calculator_, [this] { save(); }};
     Persistence persistence_;
     std::unique_ptr<PythonSession> python_;
     std::unique_ptr<FilePanels> filePanels_;
@@ -285,7 +299,7 @@ private:
     std::string statY_ = "2, 4, 5, 4, 5";
 
     int batchDepth_ = 0;
-    bool batchChanged_ = false;
+    ChangeSet batchParts_;
     unsigned batchOwn_ = 0; // one bit per Announcement
 };
 

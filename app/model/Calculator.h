@@ -24,7 +24,7 @@ class Calculator {
 public:
     static constexpr std::size_t historyCap = 200;
 
-    explicit Calculator(Publisher& out) : out_(out) {}
+    explicit Calculator(Outlet out) : out_(out) {}
 
     const std::string& expression() const { return expression_; }
     const std::string& answer() const { return answer_; }
@@ -70,7 +70,7 @@ private:
     bool publishMerged(const VariableTable& incoming, VariableTable base, std::string& failure);
     void setEntryFromHistory(const std::string& text, std::optional<std::int64_t> index);
 
-    Publisher& out_;
+    Outlet out_;
     std::string expression_;
     std::string answer_ = "0";
     std::optional<std::string> error_;

@@ -34,7 +34,7 @@ std::optional<std::string_view> functionsProblem(const std::vector<GraphFunction
 
 } // namespace
 
-GraphState::GraphState(Publisher& out) : out_(out), functions_(defaultFunctions()) {}
+GraphState::GraphState(Outlet out) : out_(out), functions_(defaultFunctions()) {}
 
 void GraphState::restore(std::vector<GraphFunction> functions, const GraphWindow& window)
 {
@@ -102,7 +102,7 @@ void GraphState::setWindow(const GraphWindow& window)
 {
     if (!window.isValid())
         return;
-    out_.publish(window_, window, Announcement::window);
+    out_.publish(window_, window);
 }
 
 bool GraphState::zoom(double factor)
@@ -115,7 +115,7 @@ bool GraphState::zoom(double factor)
     GraphWindow candidate{cx - hx, cx + hx, cy - hy, cy + hy};
     if (!candidate.isValid() || !(hx > 1e-12 && hx < 1e12))
         return false;
-    out_.publish(window_, candidate, Announcement::window);
+    out_.publish(window_, candidate);
     return true;
 }
 

@@ -14,7 +14,7 @@ namespace kx57 {
 // The graph: its functions, the window, the trace and the value table's range.
 class GraphState {
 public:
-    explicit GraphState(Publisher& out);
+    explicit GraphState(Outlet out);
 
     const std::vector<GraphFunction>& functions() const { return functions_; }
     const GraphWindow& window() const { return window_; }
@@ -47,7 +47,7 @@ public:
     void setTableStep(double value);
 
 private:
-    Publisher& out_;
+    Outlet out_;
     std::vector<GraphFunction> functions_;
     GraphWindow window_{-10, 10, -10, 10};
     bool trace_ = false;

@@ -43,20 +43,20 @@ void KeyRoad::press(const CalculatorKey& key)
         model_.insert(*text);
     else if (!(model_.second_ && pressSecond(key)))
         pressPlain(key);
-    model_.publish(model_.second_, false);
-    model_.publish(model_.alpha_, false);
+    model_.publish(Part::calculator, model_.second_, false);
+    model_.publish(Part::calculator, model_.alpha_, false);
 }
 
 bool KeyRoad::toggleLayer(KeyId id)
 {
     switch (id) {
     case KeyId::second:
-        model_.publish(model_.second_, !model_.second_);
-        model_.publish(model_.alpha_, false);
+        model_.publish(Part::calculator, model_.second_, !model_.second_);
+        model_.publish(Part::calculator, model_.alpha_, false);
         return true;
     case KeyId::alpha:
-        model_.publish(model_.alpha_, !model_.alpha_);
-        model_.publish(model_.second_, false);
+        model_.publish(Part::calculator, model_.alpha_, !model_.alpha_);
+        model_.publish(Part::calculator, model_.second_, false);
         return true;
     default:
         return false;
@@ -91,7 +91,7 @@ bool KeyRoad::pressSecond(const CalculatorKey& key)
         break;
     }
     case KeyId::on:
-        model_.publish(model_.poweredOn_, false);
+        model_.publish(Part::calculator, model_.poweredOn_, false);
         break;
     case KeyId::stat:
     case KeyId::yEquals:
@@ -155,7 +155,7 @@ void KeyRoad::pressPlain(const CalculatorKey& key)
         model_.insert(model_.expression().empty() ? "Ans-" : "-");
         break;
     case KeyId::on:
-        model_.publish(model_.poweredOn_, true);
+        model_.publish(Part::calculator, model_.poweredOn_, true);
         model_.setPage(LCDPage::home);
         break;
     case KeyId::math:
@@ -301,8 +301,8 @@ bool KeyRoad::routeBasicKey(const CalculatorKey& key)
             break;
         }
     }
-    model_.publish(model_.second_, false);
-    model_.publish(model_.alpha_, false);
+    model_.publish(Part::calculator, model_.second_, false);
+    model_.publish(Part::calculator, model_.alpha_, false);
     return true;
 }
 

@@ -29,7 +29,7 @@ NotebookCell emptyCell(std::string source = {})
 
 } // namespace
 
-Notebook::Notebook(Publisher& out) : out_(out) { cells_.push_back(emptyCell(welcomeSource())); }
+Notebook::Notebook(Outlet out) : out_(out) { cells_.push_back(emptyCell(welcomeSource())); }
 
 const std::string& Notebook::welcomeSource()
 {
@@ -117,6 +117,8 @@ void Notebook::setCells(std::vector<NotebookCell> cells)
     }
     if (cells.empty())
         cells.push_back(emptyCell());
+    // The cells and the results beside them reach the views as one change.
+    ChangeBatch batch(out_);
     out_.publish(cells_, std::move(cells));
     restoreCellResults();
 }

@@ -27,7 +27,7 @@ public:
     // Merges a run's scalars into the calculator; false, with the reason, when refused.
     using AdoptScalars = std::function<bool(const VariableTable& scalars, std::string& failure)>;
 
-    explicit Notebook(Publisher& out);
+    explicit Notebook(Outlet out);
 
     static const std::string& welcomeSource();
     static const std::string& linearAlgebraSource();
@@ -81,7 +81,7 @@ private:
     bool cellsFull();
     void replace(std::vector<NotebookCell> cells);
 
-    Publisher& out_;
+    Outlet out_;
     std::vector<NotebookCell> cells_;
     std::optional<Uuid> selectedCell_;
     std::optional<Uuid> runningCell_;

@@ -36,7 +36,7 @@ void refuseReadOnly(const std::filesystem::path& path)
 
 } // namespace
 
-Persistence::Persistence(Publisher& out, bool persist, const std::filesystem::path& dataFolder)
+Persistence::Persistence(Outlet out, bool persist, const std::filesystem::path& dataFolder)
     : out_(out), enabled_(persist)
 {
     if (!dataFolder.empty())

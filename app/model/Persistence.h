@@ -17,7 +17,7 @@ namespace kx57 {
 class Persistence {
 public:
     // The workspace lives in <data folder>/KX57/workspace.json.
-    Persistence(Publisher& out, bool persist, const std::filesystem::path& dataFolder);
+    Persistence(Outlet out, bool persist, const std::filesystem::path& dataFolder);
 
     const std::filesystem::path& workspacePath() const { return workspacePath_; }
     bool enabled() const { return enabled_; }
@@ -36,7 +36,7 @@ public:
     void write(const WorkspaceSnapshot& snapshot);
 
 private:
-    Publisher& out_;
+    Outlet out_;
     std::filesystem::path workspacePath_;
     bool enabled_ = false;
     bool blocked_ = false;

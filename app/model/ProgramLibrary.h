@@ -18,7 +18,7 @@ namespace kx57 {
 // change goes through the library's rules; a refusal shows their reason.
 class ProgramLibrary {
 public:
-    explicit ProgramLibrary(Publisher& out);
+    explicit ProgramLibrary(Outlet out);
 
     const std::vector<TIBasicProgram>& programs() const { return programs_; }
     const std::optional<Uuid>& selectedProgram() const { return selectedProgram_; }
@@ -52,7 +52,7 @@ private:
     // rules accept it; false when the program is gone or refused.
     bool change(Uuid id, const std::function<void(TIBasicProgram&)>& edit);
 
-    Publisher& out_;
+    Outlet out_;
     std::vector<TIBasicProgram> programs_;
     std::optional<Uuid> selectedProgram_;
 };

@@ -7,7 +7,7 @@
 
 namespace kx57 {
 
-ProgramRunner::ProgramRunner(Publisher& out, Calculator& calculator, std::function<void()> save)
+ProgramRunner::ProgramRunner(Outlet out, Calculator& calculator, std::function<void()> save)
     : out_(out), calculator_(calculator), save_(std::move(save)), task_(makeTimerBasicScheduler()),
       runID_(Uuid::random())
 {
@@ -51,7 +51,7 @@ void ProgramRunner::start(const TIBasicProgram& program, const std::vector<TIBas
         machine_.emplace(program, library, calculator_.variables(), calculator_.angleMode(), stepLimit);
     } catch (const std::exception& e) {
         machine_.reset();
-        out_.publish(mirror_.status, TIBasicStatus::stopped(), Announcement::basicStatus);
+        out_.publish(mirror_.status, TIBasicStatus::stopped());
         out_.publish(mirror_.error, std::optional<std::string>(e.what()));
         return;
     }
@@ -98,12 +98,12 @@ void ProgramRunner::synchronize()
     const TIBasicMachine& m = *machine_;
     BasicMirror next{m.status(),   m.screen(),      m.output(),         std::move(mirror_.input), m.inputRow(),
                      std::move(mirror_.error), m.currentProgram(), m.currentLine(), m.steps()};
-    out_.publish(mirror_, std::move(next), Announcement::basicStatus);
+    out_.publish(mirror_, std::move(next));
 
     std::string failure;
     if (!calculator_.adopt(m.variables(), m.angleMode(), failure)) {
         machine_->stop();
-        out_.publish(mirror_.status, TIBasicStatus::stopped(), Announcement::basicStatus);
+        out_.publish(mirror_.status, TIBasicStatus::stopped());
         out_.publish(mirror_.error, std::optional<std::string>(std::move(failure)));
     }
 }
@@ -118,7 +118,7 @@ bool ProgramRunner::stop()
         machine_->stop();
         synchronize();
     } else {
-        out_.publish(mirror_.status, TIBasicStatus::stopped(), Announcement::basicStatus);
+        out_.publish(mirror_.status, TIBasicStatus::stopped());
     }
     return true;
 }

@@ -40,7 +40,7 @@ public:
     static constexpr std::int64_t stepLimit = 100000;
 
     // `save` writes the workspace; called when a run ends.
-    ProgramRunner(Publisher& out, Calculator& calculator, std::function<void()> save);
+    ProgramRunner(Outlet out, Calculator& calculator, std::function<void()> save);
     ~ProgramRunner();
 
     const BasicMirror& mirror() const { return mirror_; }
@@ -72,7 +72,7 @@ public:
 private:
     void runSlice(Uuid runID);
 
-    Publisher& out_;
+    Outlet out_;
     Calculator& calculator_;
     std::function<void()> save_;
     BasicMirror mirror_;

@@ -330,8 +330,10 @@ QWidget* WorkspaceView::makeStatusBar()
     return bar;
 }
 
-void WorkspaceView::refresh()
+void WorkspaceView::refresh(ChangeSet changes)
 {
+    if (!changes.hasAny({Part::window, Part::notebook, Part::runner}))
+        return;
     const bool studio = model_.studioVisible();
     if (shownStudio_ != studio) {
         // The studio comes back with its tab's view built anew, as when the

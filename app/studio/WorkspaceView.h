@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/model/Publisher.h"
 #include "app/model/StudioTab.h"
 
 #include <QEasingCurve>
@@ -60,7 +61,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void refresh();
+    void refresh(ChangeSet changes = ChangeSet::all());
     void showTab(StudioTab tab);
     void showNotice();
     void placeColumns(bool studio);

@@ -43,7 +43,7 @@ using Clock = std::chrono::steady_clock;
 class BenchModel : public AppModel {
 public:
     using AppModel::AppModel;
-    int changedReceivers() const { return receivers(SIGNAL(changed())); }
+    int changedReceivers() const { return receivers(SIGNAL(changed(kx57::ChangeSet))); }
 };
 
 const char* eventName(QEvent::Type type)

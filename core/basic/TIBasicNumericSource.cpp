@@ -7,6 +7,7 @@
 #include "core/basic/TIBasicScanner.h"
 #include "core/basic/TIBasicSyntax.h"
 #include "core/engine/CalculatorError.h"
+#include "core/engine/ExpressionLexer.h"
 
 #include <array>
 #include <cmath>
@@ -130,36 +131,14 @@ std::string TIBasicExpression::numericSource(std::string_view text)
             if (afterLiteral)
                 throw CalculatorError::syntax("Adjacent numeric literals require an operator.");
             const std::size_t start = i;
-            bool digits = false;
-            bool point = false;
-            while (i < n) {
-                if (chars.isDigit(i)) {
-                    digits = true;
-                } else if (chars.is(i, '.') && !point) {
-                    point = true;
-                } else {
-                    break;
-                }
-                ++i;
-            }
-            if (!digits || (i < n && chars.is(i, '.')))
+            const expression::ExpressionLexer::Literal extent = expression::ExpressionLexer::literalAt(chars, i);
+            if (!extent.digits || chars.is(extent.mantissaEnd, '.'))
                 throw CalculatorError::syntax("Invalid decimal literal.");
-            if (i < n && (chars.is(i, 'E') || chars.is(i, 'e'))) {
-                const bool capital = chars.is(i, 'E');
-                std::size_t k = i + 1;
-                const bool sign = chars.is(k, '+') || chars.is(k, '-');
-                if (sign)
-                    ++k;
-                const std::size_t digitsFrom = k;
-                while (chars.isDigit(k))
-                    ++k;
-                if (k > digitsFrom)
-                    i = k;
-                else if (capital || sign)
-                    throw CalculatorError::syntax("Scientific notation requires exponent digits.");
-                // else: the "e" starts a name
-            }
-            if (i < n && chars.is(i, '.'))
+            // A lower-case "e" without exponent digits starts a name.
+            if (extent.bareExponent && (extent.capital || extent.sign))
+                throw CalculatorError::syntax("Scientific notation requires exponent digits.");
+            i = extent.end;
+            if (chars.is(i, '.'))
                 throw CalculatorError::syntax("Invalid numeric literal.");
             const std::string_view literal = chars.slice(start, i);
             // Short literals without an exponent always read as finite numbers.

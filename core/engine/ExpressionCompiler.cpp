@@ -1,5 +1,6 @@
 #include "core/engine/ExpressionProgram.h"
 
+#include "base/IndexedText.h"
 #include "base/Unicode.h"
 
 #include <optional>
@@ -434,7 +435,7 @@ private:
     {
         if (Unicode::isAscii(typed))
             return typed.size() == 1 && !(typed[0] >= 'A' && typed[0] <= 'Z');
-        return Unicode::graphemeCount(typed) == 1 && Unicode::lowercased(typed) == typed;
+        return IndexedText(typed).size() == 1 && Unicode::lowercased(typed) == typed;
     }
 
     // function = functionName "(" expression {"," expression} ")"

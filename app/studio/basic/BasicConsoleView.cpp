@@ -218,8 +218,10 @@ BasicConsoleView::BasicConsoleView(AppModel& model, QWidget* parent)
     refresh();
 }
 
-void BasicConsoleView::refresh()
+void BasicConsoleView::refresh(ChangeSet changes)
 {
+    if (!changes.has(Part::runner))
+        return;
     const bool active = model_.programActive();
     const auto& error = model_.basicError();
     const std::string& output = model_.basicOutput();

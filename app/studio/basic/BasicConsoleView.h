@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/model/Publisher.h"
 #include "core/basic/TIBasicStatus.h"
 
 #include <QWidget>
@@ -80,7 +81,7 @@ private:
         bool outputEmpty = true;
         friend bool operator==(const Look&, const Look&) = default;
     };
-    void refresh();
+    void refresh(ChangeSet changes = ChangeSet::all());
     void rebuildChoices(const TIBasicInput& request);
     void layoutChoices();
     void applyFocusRule();

@@ -407,15 +407,17 @@ void BasicStudioView::rebuildEditor()
     column->insertWidget(2, editor_, 1);
 }
 
-void BasicStudioView::refresh()
+void BasicStudioView::refresh(ChangeSet changes)
 {
+    if (!changes.hasAny({Part::library, Part::runner, Part::notebook}))
+        return;
     const bool active = model_.programActive();
     const bool cellRuns = model_.runningCell().has_value();
     const auto& programs = model_.programs();
 
     // A program slice changes nothing shown here: the common case (an
     // unchanged library and selection) costs a few comparisons.
-    const bool libraryChanged = programs != shownPrograms_;
+    const bool libraryChanged = changes.has(Part::library);
     if (!Styling::remember(shown_, std::optional<Look>(Look{model_.selectedProgram(), active, cellRuns})) &&
         !libraryChanged)
         return;
@@ -431,7 +433,6 @@ void BasicStudioView::refresh()
             rebuildRows();
             rowKeys_ = std::move(keys);
         }
-        shownPrograms_ = programs;
     }
     for (std::size_t i = 0; i < rowButtons_.size(); ++i) {
         auto* row = static_cast<BasicProgramRow*>(rowButtons_[i]);

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/model/Publisher.h"
 #include "base/Uuid.h"
-#include "core/basic/TIBasicProgram.h"
 
 #include <QWidget>
 
@@ -90,7 +90,7 @@ private:
         bool cellRuns = false;
         friend bool operator==(const Look&, const Look&) = default;
     };
-    void refresh();
+    void refresh(ChangeSet changes = ChangeSet::all());
     void closeRenameSheet();
     void closeDeleteDialog();
 
@@ -106,7 +106,6 @@ private:
     QVBoxLayout* rowsLayout_ = nullptr;
     std::vector<QAbstractButton*> rowButtons_;
     std::vector<std::string> rowKeys_;
-    std::vector<TIBasicProgram> shownPrograms_;
     std::optional<Look> shown_;
 
     QStackedLayout* right_ = nullptr;

@@ -9,7 +9,7 @@
 #include "app/widgets/SectionEyebrow.h"
 #include "app/widgets/StudioButtonStyle.h"
 #include "app/style/Styling.h"
-#include "base/Unicode.h"
+#include "base/IndexedText.h"
 #include "core/engine/NumberFormatter57.h"
 #include "core/engine/Statistics57.h"
 
@@ -142,7 +142,7 @@ std::vector<double> StatisticsView::parse(std::string_view text)
         if (end > pieceStart)
             pieces.push_back(text.substr(pieceStart, end - pieceStart));
     };
-    for (std::string_view cluster : Unicode::graphemes(text)) {
+    for (std::string_view cluster : IndexedText(text)) {
         if (isSeparator(cluster)) {
             endPiece(position);
             pieceStart = position + cluster.size();
@@ -282,8 +282,10 @@ QWidget* StatisticsView::listEditor(const QString& caption, bool first)
     return box;
 }
 
-void StatisticsView::refresh()
+void StatisticsView::refresh(ChangeSet changes)
 {
+    if (!changes.has(Part::window))
+        return;
     // Write the model's text into a field only when it differs, so typing keeps
     // the caret and the undo history; an unchanged list is not even read back.
     const auto update = [](QPlainTextEdit* field, std::optional<std::string>& shown, const std::string& text) {

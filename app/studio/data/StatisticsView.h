@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/model/Publisher.h"
+
 #include <QWidget>
 
 #include <optional>
@@ -46,7 +48,7 @@ public:
 
 private:
     QWidget* listEditor(const QString& caption, bool first);
-    void refresh();
+    void refresh(ChangeSet changes = ChangeSet::all());
     void showOutcome();
 
     AppModel& model_;

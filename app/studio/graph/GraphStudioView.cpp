@@ -355,8 +355,10 @@ void GraphStudioView::rebuildRows()
     }
 }
 
-void GraphStudioView::refresh()
+void GraphStudioView::refresh(ChangeSet changes)
 {
+    if (!changes.hasAny({Part::graph, Part::calculator}))
+        return;
     const auto& functions = model_.functions();
     bool sameRows = functions.size() == rowIDs_.size();
     for (std::size_t i = 0; sameRows && i < functions.size(); ++i)

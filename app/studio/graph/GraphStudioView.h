@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/model/Publisher.h"
 #include "base/Uuid.h"
 
 #include <QWidget>
@@ -53,7 +54,7 @@ private:
         std::int64_t shownColour = -1; // the curve colour its switch and label wear
     };
 
-    void refresh();
+    void refresh(ChangeSet changes = ChangeSet::all());
     void rebuildRows();
     void rebuildPlotArea();
     FunctionRow makeRow(std::size_t position);

@@ -117,8 +117,10 @@ void ValueTableView::commit(QLineEdit* field, void (AppModel::*setter)(double), 
     field->setText(localeText(ok ? value : current));
 }
 
-void ValueTableView::refresh()
+void ValueTableView::refresh(ChangeSet changes)
 {
+    if (!changes.hasAny({Part::graph, Part::calculator}))
+        return;
     const auto show = [](QLineEdit* field, double value) {
         const QString text = localeText(value);
         if (!field->hasFocus() && field->text() != text)

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "app/model/Publisher.h"
 #include "core/engine/AngleMode.h"
 #include "core/engine/VariableTable.h"
 
@@ -45,7 +46,7 @@ private:
         std::optional<std::pair<VariableTable, AngleMode>> scope; // while there is a function column
         friend bool operator==(const Inputs&, const Inputs&) = default;
     };
-    void refresh();
+    void refresh(ChangeSet changes = ChangeSet::all());
     void commit(QLineEdit* field, void (AppModel::*setter)(double), double current);
 
     AppModel& model_;

@@ -150,8 +150,10 @@ void WindowEditor::sync()
         setText(i, canonicalText(bounds[i]));
 }
 
-void WindowEditor::modelChanged()
+void WindowEditor::modelChanged(ChangeSet changes)
 {
+    if (!changes.has(Part::graph))
+        return;
     // Only a window that differs from the last one seen rewrites the fields, so
     // storing an equal window keeps the text as typed.
     if (model_.window() == shownWindow_)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/model/Publisher.h"
 #include "core/engine/GraphWindow.h"
 
 #include <QWidget>
@@ -45,7 +46,7 @@ public:
 
 private:
     QWidget* field(const QString& label, int bound);
-    void modelChanged();
+    void modelChanged(ChangeSet changes = ChangeSet::all());
     void showValidation();
 
     AppModel& model_;

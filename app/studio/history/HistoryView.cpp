@@ -192,8 +192,10 @@ QRect HistoryView::rowGeometry(std::size_t index) const
     return {area.x(), area.y() + tops_[index], area.width(), tops_[index + 1] - tops_[index] - rowSpacing};
 }
 
-void HistoryView::refresh()
+void HistoryView::refresh(ChangeSet changes)
 {
+    if (!changes.has(Part::calculator))
+        return;
     const std::vector<HistoryEntry>& history = model_.history();
     std::vector<Uuid> ids;
     ids.reserve(history.size());

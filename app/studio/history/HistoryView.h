@@ -3,6 +3,7 @@
 // Qt first: moc cannot parse the standard headers that Uuid.h pulls in ahead of Qt's.
 #include <QWidget>
 
+#include "app/model/Publisher.h"
 #include "base/Uuid.h"
 
 #include <QRect>
@@ -53,7 +54,7 @@ protected:
     static std::string sendSource(const std::string& result);
 
 private:
-    void refresh();
+    void refresh(ChangeSet changes = ChangeSet::all());
     void placeRows();
     void buildRow(std::size_t index);
     void releaseRow(std::size_t index);

@@ -483,8 +483,10 @@ std::vector<QSize> NotebookCellView::keptPictureSizes() const
     return sizes;
 }
 
-void NotebookCellView::refresh()
+void NotebookCellView::refresh(ChangeSet changes)
 {
+    if (!changes.hasAny({Part::notebook, Part::runner}))
+        return;
     const NotebookCell* shown = cell();
     const QString numberText = QStringLiteral("[%1]").arg(number_);
     if (numberLabel_->text() != numberText)

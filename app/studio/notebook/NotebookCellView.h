@@ -3,6 +3,7 @@
 // Qt first: moc cannot parse the standard headers that Uuid.h pulls in ahead of Qt's.
 #include <QWidget>
 
+#include "app/model/Publisher.h"
 #include "app/widgets/WrappedTextView.h"
 #include "base/Bytes.h"
 #include "base/Uuid.h"
@@ -89,7 +90,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void refresh();
+    void refresh(ChangeSet changes = ChangeSet::all());
     void runOrStop();
     void showPlots(const std::vector<Bytes>* plots);
     const NotebookCell* cell() const;

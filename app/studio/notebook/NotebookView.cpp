@@ -280,8 +280,10 @@ int NotebookView::variableRows() const
     return !showVariables_ || rowsBody_->isHidden() ? 0 : rowsBody_->rowCount();
 }
 
-void NotebookView::refresh()
+void NotebookView::refresh(ChangeSet changes)
 {
+    if (!changes.hasAny({Part::notebook, Part::calculator}))
+        return;
     refreshCells();
     refreshInspector();
 }

@@ -3,6 +3,7 @@
 // Qt first: moc cannot parse the standard headers that Uuid.h pulls in ahead of Qt's.
 #include <QWidget>
 
+#include "app/model/Publisher.h"
 #include "app/studio/notebook/NotebookCellView.h"
 #include "base/Uuid.h"
 #include "bridge/PythonVariable.h"
@@ -76,7 +77,7 @@ private:
         NotebookCellView* view = nullptr;
     };
 
-    void refresh();
+    void refresh(ChangeSet changes = ChangeSet::all());
     void refreshCells();
     bool measureSlot(Slot& slot, const NotebookCell& cell);
     int slotHeight(Slot& slot, int width);

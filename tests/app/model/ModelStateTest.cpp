@@ -317,14 +317,17 @@ TEST(ModelSignals, EachOperationIsOneChangeFollowedByItsOwnSignals)
 
     std::vector<std::string> heard;
     std::vector<std::string> seenAtChange;
-    QObject::connect(&model, &AppModel::changed, [&] {
+    QObject::connect(&model, &AppModel::changed, [&](ChangeSet changes) {
         heard.push_back("changed");
         seenAtChange.push_back(model.expression() + "|" + model.answer() + "|" + std::to_string(model.history().size()));
+        // The window and the program's status are told within the change, by its parts.
+        if (changes.has(Part::graph))
+            heard.push_back("window");
+        if (changes.has(Part::runner))
+            heard.push_back("basicStatus");
     });
     QObject::connect(&model, &AppModel::studioVisibleChanged, [&] { heard.push_back("studioVisible"); });
     QObject::connect(&model, &AppModel::selectedCellChanged, [&] { heard.push_back("selectedCell"); });
-    QObject::connect(&model, &AppModel::basicStatusChanged, [&] { heard.push_back("basicStatus"); });
-    QObject::connect(&model, &AppModel::windowChanged, [&] { heard.push_back("window"); });
 
     const Uuid cell = model.cells().front().id;
     struct Case {
@@ -339,7 +342,7 @@ TEST(ModelSignals, EachOperationIsOneChangeFollowedByItsOwnSignals)
         {"run a cell", [&] { model.runCell(cell); }, {"changed"}},
         {"its result", [&] { ASSERT_TRUE(waitFor([&] { return !model.runningCell(); })); }, {"changed"}},
         {"run a program", [&] { model.createProgram("SPIN", "While 1\nEnd"); model.runProgram(); },
-         {"changed", "studioVisible", "changed", "studioVisible", "basicStatus"}},
+         {"changed", "studioVisible", "changed", "basicStatus", "studioVisible"}},
         {"a slice", [&] { auto slice = slices->slice; slice(); }, {"changed", "basicStatus"}},
         {"stop it", [&] { pressAll(model, {"ON"}); }, {"changed", "basicStatus"}},
     };
@@ -447,7 +450,7 @@ TEST(ModelEdits, TheWindowStaysValidAndAnnouncesItself)
 {
     AppModel model(false);
     int windows = 0;
-    QObject::connect(&model, &AppModel::windowChanged, [&] { ++windows; });
+    QObject::connect(&model, &AppModel::changed, [&](ChangeSet changes) { windows += changes.has(Part::graph); });
     model.setWindow(GraphWindow{1, 1, -1, 1});
     model.setWindow(GraphWindow{0, std::nan(""), -1, 1});
     EXPECT_EQ(model.window(), (GraphWindow{-10, 10, -10, 10}));

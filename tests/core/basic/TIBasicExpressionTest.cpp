@@ -303,6 +303,35 @@ TEST(TIBasicExpressionTest, NumericLiteralsAndNames)
         EXPECT_EQ(eval.failure(text), expected) << text;
 }
 
+// Literals are cut by the calculator's own literal scanner and handed to its
+// engine: where a TI-BASIC reading of exponents, points or long digit runs
+// could part from the calculator's, both must give the same.
+TEST(TIBasicExpressionTest, LiteralsReadAsTheCalculatorReadsThem)
+{
+    Evaluator eval;
+    eval.variables = {{"A", 2}};
+    const std::string zeros(350, '0');
+    const std::pair<std::string, double> numbers[] = {
+        {".5E2", 50}, {"1.E3", 1000}, {"5.e2", 500}, {"2e3", 2000}, {"2e-3", 0.002}, {"1E+05", 1e5},
+        {"2eA", 2 * 2.718281828459045 * 2}, {"2e3e", 2000 * 2.718281828459045}, {"0.5E-0", 0.5},
+        {zeros + "7", 7}, {"0." + std::string(300, '0') + "1", 1e-301}, {"1" + zeros + "E-349", 10}, {"9" + std::string(307, '9'), 1e308},
+        {"12345678901234567890123", 12345678901234567890123.0}, {"1E-320", 1e-320},
+    };
+    for (const auto& [text, expected] : numbers)
+        EXPECT_EQ(eval.number(text), expected) << text;
+
+    const std::string exponent = syntaxPrefix + "Scientific notation requires exponent digits.";
+    const std::string decimal = syntaxPrefix + "Invalid decimal literal.";
+    const std::pair<std::string, std::string> failures[] = {
+        {"..5", decimal}, {".E5", decimal}, {"5..", decimal}, {".5.", decimal}, {"1.2.", decimal},
+        {"2E+A", exponent}, {"2e-A", exponent}, {"2E\u2212" "3", exponent},
+        {"1e5.5", syntaxPrefix + "Invalid numeric literal."},
+        {"1" + std::string(400, '0'), overflowText}, {"1" + zeros + "E-30", overflowText},
+    };
+    for (const auto& [text, expected] : failures)
+        EXPECT_EQ(eval.failure(text), expected) << text;
+}
+
 // A quotation mark, a parenthesis or an operator with a combining mark on it
 // is another character; emoji sequences are one character each.
 TEST(TIBasicExpressionTest, CharactersAreWholeClusters)
