@@ -1,13 +1,9 @@
 #include "base/Unicode.h"
 
-#include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
-#include <unicode/utext.h>
-
-#include <memory>
 
 namespace kx57::Unicode {
 
@@ -114,127 +110,6 @@ std::string_view utf8Prefix(std::string_view text, std::size_t maxBytes)
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
         --end;
     return text.substr(0, end);
-}
-
-namespace {
-
-// One character break iterator per thread, reused: creating one costs far
-// more than walking a short line.
-struct IcuWalker {
-    std::unique_ptr<icu::BreakIterator> iterator;
-    UText* utext = nullptr;
-    bool inUse = false;
-
-    IcuWalker()
-    {
-        UErrorCode status = U_ZERO_ERROR;
-        iterator.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-        if (U_FAILURE(status))
-            iterator.reset();
-    }
-    ~IcuWalker()
-    {
-        if (utext)
-            utext_close(utext);
-    }
-};
-
-IcuWalker& threadWalker()
-{
-    thread_local IcuWalker walker;
-    return walker;
-}
-
-} // namespace
-
-GraphemeCursor::GraphemeCursor(std::string_view text) : text_(text), ascii_(isAscii(text))
-{
-    if (ascii_)
-        return;
-    IcuWalker& shared = threadWalker();
-    IcuWalker* walker = &shared;
-    if (shared.inUse) // nested walks on one thread get their own iterator
-        walker = new IcuWalker();
-    walker->inUse = true;
-    UErrorCode status = U_ZERO_ERROR;
-    walker->utext = utext_openUTF8(walker->utext, text.data(), static_cast<int64_t>(text.size()), &status);
-    if (walker->iterator && U_SUCCESS(status)) {
-        walker->iterator->setText(walker->utext, status);
-        walker->iterator->first();
-    }
-    if (!walker->iterator || U_FAILURE(status)) {
-        walker->inUse = false;
-        if (walker != &shared)
-            delete walker;
-        walker = nullptr;
-    }
-    icu_ = walker;
-}
-
-GraphemeCursor::~GraphemeCursor()
-{
-    auto* walker = static_cast<IcuWalker*>(icu_);
-    if (!walker)
-        return;
-    walker->inUse = false;
-    if (walker != &threadWalker())
-        delete walker;
-}
-
-std::size_t GraphemeCursor::nextBoundary()
-{
-    if (ascii_) {
-        if (text_[position_] == '\r' && position_ + 1 < text_.size() && text_[position_ + 1] == '\n')
-            return position_ + 2;
-        return position_ + 1;
-    }
-    auto* walker = static_cast<IcuWalker*>(icu_);
-    if (!walker) { // no ICU: fall back to scalars
-        std::size_t offset = position_;
-        decodeNext(text_, offset);
-        return offset;
-    }
-    const int32_t boundary = walker->iterator->following(static_cast<int32_t>(position_));
-    if (boundary == icu::BreakIterator::DONE || static_cast<std::size_t>(boundary) <= position_)
-        return text_.size();
-    return std::min<std::size_t>(static_cast<std::size_t>(boundary), text_.size());
-}
-
-std::string_view GraphemeCursor::next()
-{
-    if (atEnd())
-        return {};
-    const std::size_t start = position_;
-    position_ = nextBoundary();
-    return text_.substr(start, position_ - start);
-}
-
-std::vector<std::string_view> graphemes(std::string_view text)
-{
-    std::vector<std::string_view> result;
-    GraphemeCursor cursor(text);
-    while (!cursor.atEnd())
-        result.push_back(cursor.next());
-    return result;
-}
-
-std::size_t graphemeCount(std::string_view text)
-{
-    std::size_t count = 0;
-    GraphemeCursor cursor(text);
-    while (!cursor.atEnd()) {
-        cursor.next();
-        ++count;
-    }
-    return count;
-}
-
-std::size_t graphemePrefixSize(std::string_view text, std::size_t count)
-{
-    GraphemeCursor cursor(text);
-    for (std::size_t i = 0; i < count && !cursor.atEnd(); ++i)
-        cursor.next();
-    return cursor.position();
 }
 
 // ASCII answers without asking ICU: scanners call these on every character.

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace kx57::Unicode {
 
@@ -19,34 +18,7 @@ void appendUtf8(std::string& out, char32_t scalar);
 // The longest prefix of at most maxBytes that does not cut a scalar.
 std::string_view utf8Prefix(std::string_view text, std::size_t maxBytes);
 
-// Extended grapheme clusters ("characters"). Byte ranges into text; invalid
-// bytes form clusters of their own and never fail.
-std::vector<std::string_view> graphemes(std::string_view text);
-std::size_t graphemeCount(std::string_view text);
-// Byte offset just past the first `count` clusters (text.size() if fewer).
-std::size_t graphemePrefixSize(std::string_view text, std::size_t count);
-
-// Walks clusters one at a time; cheap for ASCII text.
-class GraphemeCursor {
-public:
-    explicit GraphemeCursor(std::string_view text);
-    ~GraphemeCursor();
-    GraphemeCursor(const GraphemeCursor&) = delete;
-    GraphemeCursor& operator=(const GraphemeCursor&) = delete;
-
-    bool atEnd() const { return position_ >= text_.size(); }
-    std::size_t position() const { return position_; }
-    // The next cluster, advancing past it; empty at the end.
-    std::string_view next();
-
-private:
-    std::size_t nextBoundary();
-
-    std::string_view text_;
-    std::size_t position_ = 0;
-    bool ascii_;
-    void* icu_ = nullptr; // borrowed break iterator state, non-ASCII text only
-};
+// Characters (grapheme clusters) are walked and indexed by IndexedText.
 
 // Properties of a scalar (for a cluster: of its first scalar).
 bool isWhiteSpace(char32_t scalar);

@@ -1,7 +1,7 @@
 // Compiles arbitrary bytes as a program: it must compile or fail with a
 // TIBasicError (or the program check's CalculatorError), and a compiled
 // program's tables must point at the instructions they claim.
-#include "base/Unicode.h"
+#include "base/IndexedText.h"
 #include "base/Uuid.h"
 #include "core/basic/TIBasicCompiler.h"
 #include "core/basic/TIBasicError.h"
@@ -9,6 +9,7 @@
 #include "core/basic/TIBasicSyntax.h"
 #include "core/engine/CalculatorError.h"
 #include "fuzz/FuzzCheck.h"
+#include "tests/support/FullSegmentation.h"
 
 #include <cstdint>
 #include <string>
@@ -54,13 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string source(reinterpret_cast<const char*>(data), size);
 
-    // The fast character walk must agree with full segmentation.
+    // The index of characters must agree with full segmentation.
     if (size <= 512) {
-        std::vector<std::string_view> walked;
-        BasicSyntax::Characters characters(source);
-        while (!characters.atEnd())
-            walked.push_back(characters.next());
-        check(walked == Unicode::graphemes(source));
+        const IndexedText characters(source);
+        const std::vector<std::string_view> walked(characters.begin(), characters.end());
+        check(walked == support::fullSegmentation(source));
         // So must the expression scanner's index of characters.
         const BasicScanner scanner(source);
         check(scanner.size() == walked.size());

@@ -2,7 +2,7 @@
 // Input: the program source, a NUL byte, then one script line per event:
 // "k<code>" hands over a key, "x" stops, anything else answers the waiting
 // question (a paused program is resumed instead).
-#include "base/Unicode.h"
+#include "base/IndexedText.h"
 #include "core/basic/TIBasicError.h"
 #include "core/basic/TIBasicMachine.h"
 #include "core/engine/CalculatorError.h"
@@ -24,7 +24,7 @@ void checkInvariants(const TIBasicMachine& machine)
 {
     check(machine.screen().size() == TIBasicMachine::rowCount);
     for (const auto& row : machine.screen())
-        check(Unicode::graphemeCount(row) <= TIBasicMachine::columnCount);
+        check(IndexedText(row).size() <= TIBasicMachine::columnCount);
     check(machine.output().size() <= TIBasicMachine::maximumOutputBytes);
     check(machine.displayRow() >= 0 && machine.displayRow() <= 8);
     check(machine.lastKey() >= 0 && machine.lastKey() <= TIBasicMachine::maximumKeyCode);

@@ -4,7 +4,7 @@
 #include "app/style/Fonts.h"
 #include "app/style/Palette.h"
 #include "app/style/Styling.h"
-#include "base/Unicode.h"
+#include "base/IndexedText.h"
 
 #include <QPainter>
 
@@ -54,13 +54,13 @@ std::string BasicLCDView::displayRow(long long row) const
     const std::string& text = screen[std::size_t(row)];
     if (model_->basicInputRow() && *model_->basicInputRow() == row) {
         const std::string line = text + model_->basicInput() + "▌";
-        const auto characters = Unicode::graphemes(line);
+        const IndexedText characters(line);
         if (characters.size() <= std::size_t(columns))
             return line;
         const std::size_t drop = characters.size() - std::size_t(columns);
-        return std::string(line.substr(std::size_t(characters[drop].data() - line.data())));
+        return std::string(line.substr(characters.offset(drop)));
     }
-    return std::string(text.substr(0, Unicode::graphemePrefixSize(text, columns)));
+    return std::string(text.substr(0, IndexedText(text).prefixSize(columns)));
 }
 
 void BasicLCDView::paintEvent(QPaintEvent*)
@@ -73,7 +73,7 @@ void BasicLCDView::paintEvent(QPaintEvent*)
     painter.setPen(Palette::lcdInk());
     for (int r = 0; r < rows; ++r) {
         const std::string row = displayRow(r);
-        const auto characters = Unicode::graphemes(row);
+        const IndexedText characters(row);
         for (std::size_t c = 0; c < characters.size() && c < std::size_t(columns); ++c)
             painter.drawText(QRectF(c * cell, r * rowHeight, cell, rowHeight), Qt::AlignCenter,
                              QString::fromUtf8(characters[c].data(), qsizetype(characters[c].size())));

@@ -2,7 +2,7 @@
 
 #include "app/model/EntryText.h"
 #include "app/style/Palette.h"
-#include "base/Unicode.h"
+#include "base/IndexedText.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -101,7 +101,8 @@ bool CalculatorKeyStyle::isWholeNumber(const QString& title)
 
 double CalculatorKeyStyle::fontSize(const QString& title, bool small)
 {
-    if (Unicode::graphemeCount(title.toStdString()) > 4)
+    const std::string text = title.toStdString();
+    if (IndexedText(text).size() > 4)
         return 9;
     if (isWholeNumber(title))
         return 17;

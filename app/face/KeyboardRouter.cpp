@@ -2,6 +2,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/Keys.h"
+#include "base/IndexedText.h"
 #include "base/Unicode.h"
 #include "core/engine/CalculatorVariables.h"
 
@@ -71,7 +72,7 @@ bool isModifierKey(int key)
     }
 }
 
-bool oneCharacter(const std::string& text) { return Unicode::graphemeCount(text) == 1; }
+bool oneCharacter(const std::string& text) { return IndexedText(text).size() == 1; }
 
 bool containsLetter(const std::string& text)
 {

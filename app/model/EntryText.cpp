@@ -1,6 +1,6 @@
 #include "app/model/EntryText.h"
 
-#include "base/Unicode.h"
+#include "base/IndexedText.h"
 
 #include <algorithm>
 
@@ -30,10 +30,10 @@ std::optional<std::int64_t> wholeInteger(std::string_view text)
 
 std::string removeLastCharacter(const std::string& text)
 {
-    auto clusters = Unicode::graphemes(text);
-    if (clusters.empty())
+    const IndexedText characters(text);
+    if (characters.empty())
         return text;
-    return text.substr(0, static_cast<std::size_t>(clusters.back().data() - text.data()));
+    return text.substr(0, characters.offset(characters.size() - 1));
 }
 
 } // namespace kx57

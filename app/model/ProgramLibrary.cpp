@@ -1,5 +1,6 @@
 #include "app/model/ProgramLibrary.h"
 
+#include "base/IndexedText.h"
 #include "base/Unicode.h"
 #include "core/basic/TIBasicExamples.h"
 #include "core/basic/TIBasicStore.h"
@@ -111,7 +112,7 @@ std::string ProgramLibrary::availableName(std::string_view wished) const
 
     std::string upper = CalculatorVariables::uppercasedName(wished);
     std::vector<std::string> kept; // one entry per character
-    for (auto cluster : Unicode::graphemes(upper)) {
+    for (auto cluster : IndexedText(upper)) {
         bool allowed = cluster == theta ||
                        (cluster.size() == 1 && (letters.find(cluster[0]) != std::string_view::npos ||
                                                 digits.find(cluster[0]) != std::string_view::npos));

@@ -1,5 +1,6 @@
 #include "core/basic/TIBasicCompiler.h"
 
+#include "base/IndexedText.h"
 #include "base/Unicode.h"
 #include "core/basic/TIBasicError.h"
 #include "core/basic/TIBasicStore.h"
@@ -28,10 +29,7 @@ bool startsWithCharacters(std::string_view text, std::string_view prefix)
         return false;
     if (text.size() == prefix.size() || static_cast<unsigned char>(text[prefix.size()]) < 0x80)
         return true;
-    BasicSyntax::Characters cursor(text);
-    while (!cursor.atEnd() && cursor.position() < prefix.size())
-        cursor.next();
-    return cursor.position() == prefix.size();
+    return IndexedText(text).startsCharacter(prefix.size());
 }
 
 // The keyword's argument text (trimmed) when the statement is that keyword:
@@ -43,11 +41,7 @@ std::optional<std::string_view> keyword(std::string_view statement, std::string_
     const std::string_view rest = statement.substr(word.size());
     if (rest.empty())
         return rest;
-    // The next character: ASCII followed by ASCII is always a boundary here
-    // (lines hold no CR LF); otherwise ask for the whole cluster.
-    const bool asciiPair = static_cast<unsigned char>(rest[0]) < 0x80 &&
-                           (rest.size() == 1 || static_cast<unsigned char>(rest[1]) < 0x80);
-    const std::string_view next = asciiPair ? rest.substr(0, 1) : BasicSyntax::Characters(rest).next();
+    const std::string_view next = rest.substr(0, IndexedText(rest).prefixSize(1));
     const bool boundary = next == "\"" || next == "(" || Unicode::isWhiteSpace(Unicode::firstScalar(next));
     if (!boundary)
         return std::nullopt;
@@ -90,11 +84,11 @@ Command parse(std::string_view statement)
     {
         std::size_t quotes = 0;
         std::size_t afterLastQuote = 0;
-        BasicSyntax::Characters cursor(statement);
-        while (!cursor.atEnd()) {
-            if (BasicSyntax::is(cursor.next(), '"')) {
+        const IndexedText chars(statement);
+        for (std::size_t i = 0, n = chars.size(); i < n; ++i) {
+            if (chars.is(i, '"')) {
                 ++quotes;
-                afterLastQuote = cursor.position();
+                afterLastQuote = chars.offset(i) + 1;
             }
         }
         if (quotes % 2 == 1) {

@@ -1,5 +1,6 @@
 #include "core/basic/TIBasicExpression.h"
 
+#include "base/IndexedText.h"
 #include "base/NumberText.h"
 #include "base/Unicode.h"
 #include "core/basic/TIBasicScanner.h"
@@ -53,16 +54,7 @@ OperatorGroup operatorChars(std::span<const std::string_view> operators)
 // combining mark goes with its mark.
 std::string_view trimSpaces(std::string_view text)
 {
-    if (Unicode::isAscii(text)) {
-        std::size_t from = 0;
-        std::size_t to = text.size();
-        while (from < to && (text[from] == ' ' || text[from] == '\t'))
-            ++from;
-        while (to > from && (text[to - 1] == ' ' || text[to - 1] == '\t'))
-            --to;
-        return text.substr(from, to - from);
-    }
-    const BasicScanner chars(text);
+    const IndexedText chars(text);
     std::size_t from = 0;
     std::size_t to = chars.size();
     while (from < to && Unicode::isSpaceSeparatorOrTab(chars.scalar(from)))
@@ -368,7 +360,7 @@ std::optional<BasicValue> TIBasicExpression::functionForm(const BasicScanner& ch
                 value.number(); // an infinity is an overflow, not a type error
                 throw CalculatorError::domain("length requires a string.");
             }
-            return BasicValue::fromNumber(static_cast<double>(Unicode::graphemeCount(value.text())));
+            return BasicValue::fromNumber(static_cast<double>(IndexedText(value.text()).size()));
         }
         if (name == "sub")
             return substring(inner);
@@ -423,8 +415,8 @@ BasicValue TIBasicExpression::substring(std::string_view inner)
     }
     const double start = evaluateValue(arguments[1]).number();
     const double length = evaluateValue(arguments[2]).number();
-    const auto clusters = Unicode::graphemes(source.text());
-    const double count = static_cast<double>(clusters.size());
+    const IndexedText chars(source.text());
+    const double count = static_cast<double>(chars.size());
     if (!isWhole(start) || !isWhole(length) || start < 1 || length < 0 || start > count + 1
         || length > count - start + 1)
         throw CalculatorError::domain("Substring is outside the string.");
@@ -432,11 +424,7 @@ BasicValue TIBasicExpression::substring(std::string_view inner)
     const auto taken = static_cast<std::size_t>(length);
     if (taken == 0)
         return BasicValue::fromString(std::string());
-    const std::string& text = source.text();
-    const std::size_t from = static_cast<std::size_t>(clusters[first].data() - text.data());
-    const auto& last = clusters[first + taken - 1];
-    const std::size_t to = static_cast<std::size_t>(last.data() - text.data()) + last.size();
-    return BasicValue::fromString(text.substr(from, to - from));
+    return BasicValue::fromString(std::string(chars.slice(first, first + taken)));
 }
 
 // The pieces of a text cut at its binary "+" signs: strings joined, or

@@ -1,6 +1,6 @@
 #include "core/basic/TIBasicMachine.h"
 
-#include "base/Unicode.h"
+#include "base/IndexedText.h"
 #include "core/basic/TIBasicCompiler.h"
 #include "core/basic/TIBasicError.h"
 #include "core/basic/TIBasicStore.h"
@@ -22,7 +22,7 @@ const std::string answerName = "Ans";
 
 std::string firstColumns(std::string_view text)
 {
-    return std::string(text.substr(0, Unicode::graphemePrefixSize(text, TIBasicMachine::columnCount)));
+    return std::string(text.substr(0, IndexedText(text).prefixSize(TIBasicMachine::columnCount)));
 }
 
 std::string displayText(const BasicValue& value)
@@ -227,7 +227,7 @@ void TIBasicMachine::appendOutput(std::string_view text)
     output_ += text;
     output_ += '\n';
     while (output_.size() > maximumOutputBytes)
-        output_.erase(0, Unicode::graphemePrefixSize(output_, outputDropCharacters));
+        output_.erase(0, IndexedText(output_).prefixSize(outputDropCharacters));
 }
 
 void TIBasicMachine::writeRow(std::string text)
@@ -250,7 +250,7 @@ void TIBasicMachine::displayValue(const BasicValue& value)
     }
     const std::string text = displayText(value);
     appendOutput(text);
-    const std::size_t length = Unicode::graphemeCount(text);
+    const std::size_t length = IndexedText(text).size();
     if (length <= columnCount)
         writeRow(std::string(columnCount - length, ' ') + text);
     else
@@ -462,14 +462,14 @@ void TIBasicMachine::output(const BasicCommand::Output& command)
             joined += cell;
         screen_[loaded] = std::move(joined);
     };
-    for (const auto character : Unicode::graphemes(text)) {
+    for (const auto character : IndexedText(text)) {
         if (r >= rowCount)
             break;
         if (loaded != r) {
             if (loaded < rowCount)
                 store();
             cells.clear();
-            for (const auto existing : Unicode::graphemes(screen_[r]))
+            for (const auto existing : IndexedText(screen_[r]))
                 cells.emplace_back(existing);
             cells.resize(std::max(cells.size(), columnCount), " ");
             loaded = r;

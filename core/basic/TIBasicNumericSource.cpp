@@ -7,7 +7,10 @@
 #include "core/basic/TIBasicScanner.h"
 #include "core/basic/TIBasicSyntax.h"
 #include "core/engine/CalculatorError.h"
+#include "core/engine/ExpressionFunctions.h"
+#include "core/engine/ExpressionLexer.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -22,42 +25,37 @@ struct Name {
     NameKind kind;
 };
 
-// Longest first, so that a longer name wins at the same position.
-constexpr std::array<Name, 33> names{{
+// TI-BASIC's own names; the engine's functions join them from its list.
+constexpr std::array<Name, 12> ownNames{{
     {"getKey", NameKind::getKey},
     {"length", NameKind::basicFunction},
     {"iPart", NameKind::basicFunction},
     {"fPart", NameKind::basicFunction},
     {"round", NameKind::basicFunction},
-    {"floor", NameKind::calculatorFunction},
     {"nRoot", NameKind::calculatorFunction},
-    {"asin", NameKind::calculatorFunction},
-    {"acos", NameKind::calculatorFunction},
-    {"atan", NameKind::calculatorFunction},
-    {"sinh", NameKind::calculatorFunction},
-    {"cosh", NameKind::calculatorFunction},
-    {"tanh", NameKind::calculatorFunction},
-    {"sqrt", NameKind::calculatorFunction},
-    {"cbrt", NameKind::calculatorFunction},
-    {"ceil", NameKind::calculatorFunction},
-    {"sin", NameKind::calculatorFunction},
-    {"cos", NameKind::calculatorFunction},
-    {"tan", NameKind::calculatorFunction},
-    {"abs", NameKind::calculatorFunction},
-    {"log", NameKind::calculatorFunction},
-    {"exp", NameKind::calculatorFunction},
-    {"min", NameKind::calculatorFunction},
-    {"max", NameKind::calculatorFunction},
-    {"nCr", NameKind::calculatorFunction},
-    {"nPr", NameKind::calculatorFunction},
     {"not", NameKind::basicFunction},
     {"sub", NameKind::basicFunction},
     {"int", NameKind::basicFunction},
     {"Ans", NameKind::answer},
-    {"ln", NameKind::calculatorFunction},
     {"pi", NameKind::pi},
     {"e", NameKind::e},
 }};
+
+constexpr std::size_t passedOnCount
+    = std::ranges::count_if(expression::functionList, [](const auto& f) { return !f.basicName.empty(); });
+
+// Longest first, so that a longer name wins at the same position.
+constexpr std::array<Name, ownNames.size() + passedOnCount> names = [] {
+    std::array<Name, ownNames.size() + passedOnCount> all{};
+    std::size_t count = 0;
+    for (const Name& name : ownNames)
+        all[count++] = name;
+    for (const expression::FunctionInfo& function : expression::functionList)
+        if (!function.basicName.empty())
+            all[count++] = {function.basicName, NameKind::calculatorFunction};
+    std::ranges::sort(all, [](const Name& a, const Name& b) { return a.text.size() > b.text.size(); });
+    return all;
+}();
 
 constexpr std::string_view piText = "(3.141592653589793)";
 constexpr std::string_view eText = "(2.718281828459045)";
@@ -130,36 +128,14 @@ std::string TIBasicExpression::numericSource(std::string_view text)
             if (afterLiteral)
                 throw CalculatorError::syntax("Adjacent numeric literals require an operator.");
             const std::size_t start = i;
-            bool digits = false;
-            bool point = false;
-            while (i < n) {
-                if (chars.isDigit(i)) {
-                    digits = true;
-                } else if (chars.is(i, '.') && !point) {
-                    point = true;
-                } else {
-                    break;
-                }
-                ++i;
-            }
-            if (!digits || (i < n && chars.is(i, '.')))
+            const expression::ExpressionLexer::Literal extent = expression::ExpressionLexer::literalAt(chars, i);
+            if (!extent.digits || chars.is(extent.mantissaEnd, '.'))
                 throw CalculatorError::syntax("Invalid decimal literal.");
-            if (i < n && (chars.is(i, 'E') || chars.is(i, 'e'))) {
-                const bool capital = chars.is(i, 'E');
-                std::size_t k = i + 1;
-                const bool sign = chars.is(k, '+') || chars.is(k, '-');
-                if (sign)
-                    ++k;
-                const std::size_t digitsFrom = k;
-                while (chars.isDigit(k))
-                    ++k;
-                if (k > digitsFrom)
-                    i = k;
-                else if (capital || sign)
-                    throw CalculatorError::syntax("Scientific notation requires exponent digits.");
-                // else: the "e" starts a name
-            }
-            if (i < n && chars.is(i, '.'))
+            // A lower-case "e" without exponent digits starts a name.
+            if (extent.bareExponent && (extent.capital || extent.sign))
+                throw CalculatorError::syntax("Scientific notation requires exponent digits.");
+            i = extent.end;
+            if (chars.is(i, '.'))
                 throw CalculatorError::syntax("Invalid numeric literal.");
             const std::string_view literal = chars.slice(start, i);
             // Short literals without an exponent always read as finite numbers.

@@ -1,23 +1,6 @@
 #include "core/basic/TIBasicScanner.h"
 
-#include "core/basic/TIBasicSyntax.h"
-
 namespace kx57 {
-
-// A CR LF pair is one character, so only ASCII text without CR is indexed by byte.
-BasicScanner::BasicScanner(std::string_view text)
-    : text_(text), ascii_(Unicode::isAscii(text) && text.find('\r') == std::string_view::npos)
-{
-    if (ascii_)
-        return;
-    // Statements are mostly ASCII; the statement walk asks ICU only about the rest.
-    BasicSyntax::Characters characters(text);
-    while (!characters.atEnd()) {
-        offsets_.push_back(characters.position());
-        characters.next();
-    }
-    offsets_.push_back(text.size());
-}
 
 bool BasicScanner::containsCharacters(std::string_view ascii) const
 {

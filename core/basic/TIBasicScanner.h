@@ -1,67 +1,29 @@
 #pragma once
 
-#include "base/Unicode.h"
+#include "base/IndexedText.h"
 
 #include <cstddef>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 namespace kx57 {
 
-// The characters (grapheme clusters) of one TI-BASIC expression by index, and
-// walks over them that know string literals and parenthesis depth. A
-// character is a quotation mark or a parenthesis only when it is that one
-// ASCII character alone: a combining mark on it makes it another character.
-// ASCII text without CR is indexed by byte without segmenting it.
-class BasicScanner {
+// The characters of one TI-BASIC expression by index, and walks over them
+// that know string literals and parenthesis depth. A character is a
+// quotation mark or a parenthesis only when it is that one ASCII character
+// alone: a combining mark on it makes it another character.
+class BasicScanner : public IndexedText {
 public:
-    explicit BasicScanner(std::string_view text);
-
-    std::string_view text() const { return text_; }
-    std::size_t size() const { return ascii_ ? text_.size() : offsets_.size() - 1; }
-    // Byte offset of character i; size() gives the end of the text.
-    std::size_t offset(std::size_t i) const { return ascii_ ? i : offsets_[i]; }
-    std::string_view operator[](std::size_t i) const
-    {
-        return text_.substr(offset(i), offset(i + 1) - offset(i));
-    }
-    // Characters from..to (exclusive) as text.
-    std::string_view slice(std::size_t from, std::size_t to) const
-    {
-        return text_.substr(offset(from), offset(to) - offset(from));
-    }
-    // Character i exists and is exactly `ascii`.
-    bool is(std::size_t i, char ascii) const
-    {
-        if (i >= size())
-            return false;
-        if (ascii_)
-            return text_[i] == ascii;
-        return offsets_[i + 1] - offsets_[i] == 1 && text_[offsets_[i]] == ascii;
-    }
-    // Character i is one ASCII digit.
-    bool isDigit(std::size_t i) const
-    {
-        if (i >= size())
-            return false;
-        const char c = text_[offset(i)];
-        return c >= '0' && c <= '9' && is(i, c);
-    }
-    // The first scalar of character i.
-    char32_t scalar(std::size_t i) const
-    {
-        return ascii_ ? static_cast<char32_t>(text_[i]) : Unicode::firstScalar((*this)[i]);
-    }
+    explicit BasicScanner(std::string_view text) : IndexedText(text) {}
 
     // Consecutive characters, each one ASCII character, spell `ascii`
     // somewhere in the text.
     bool contains(std::string_view ascii) const
     {
-        if (!ascii_)
+        if (!isAscii())
             return containsCharacters(ascii);
-        return ascii.size() == 1 ? text_.find(ascii[0]) != std::string_view::npos
-                                 : text_.find(ascii) != std::string_view::npos;
+        return ascii.size() == 1 ? text().find(ascii[0]) != std::string_view::npos
+                                 : text().find(ascii) != std::string_view::npos;
     }
     // The same from character i on.
     bool spells(std::size_t i, std::string_view ascii) const
@@ -132,10 +94,6 @@ public:
 
 private:
     bool containsCharacters(std::string_view ascii) const;
-
-    std::string_view text_;
-    bool ascii_;
-    std::vector<std::size_t> offsets_; // non-ASCII text: each character's start, then the end
 };
 
 } // namespace kx57

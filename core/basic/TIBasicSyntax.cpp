@@ -1,5 +1,6 @@
 #include "core/basic/TIBasicSyntax.h"
 
+#include "base/IndexedText.h"
 #include "base/Unicode.h"
 #include "core/engine/CalculatorError.h"
 
@@ -20,84 +21,7 @@ bool isLabelCharacter(std::string_view c)
     return (c[0] >= 'A' && c[0] <= 'Z') || (c[0] >= '0' && c[0] <= '9');
 }
 
-// Characters that never join a neighbour into one cluster on their own
-// account (cluster-break class Other, not pictographic): ASCII and the
-// symbols TI-BASIC programs are full of. A boundary between two of them is
-// certain, except CR LF.
-bool isSimple(char32_t c)
-{
-    if (c < 0x80)
-        return true;
-    switch (c) {
-    case 0x00B2: // ²
-    case 0x00B3: // ³
-    case 0x00B9: // ¹
-    case 0x00D7: // ×
-    case 0x00F7: // ÷
-    case 0x03B8: // θ
-    case 0x03C0: // π
-    case 0x2014: // —
-    case 0x207B: // ⁻
-    case 0x2192: // →
-    case 0x221A: // √
-    case 0x2260: // ≠
-    case 0x2264: // ≤
-    case 0x2265: // ≥
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
-
-std::string_view Characters::nextSlow()
-{
-    if (atEnd())
-        return {};
-    const std::size_t start = position_;
-    if (region_) {
-        if (position_ < regionEnd_) {
-            region_->next();
-            position_ = regionStart_ + region_->position();
-            return text_.substr(start, position_ - start);
-        }
-        region_.reset();
-    }
-    const std::size_t size = text_.size();
-    const unsigned char byte = static_cast<unsigned char>(text_[start]);
-    if (byte < 0x80 && byte != '\r' && (start + 1 == size || static_cast<unsigned char>(text_[start + 1]) < 0x80))
-        return text_.substr(start, (position_ = start + 1) - start);
-    std::size_t second = start;
-    char32_t first = Unicode::decodeNext(text_, second);
-    if (isSimple(first)) {
-        if (second == size)
-            return text_.substr(start, (position_ = size) - start);
-        std::size_t third = second;
-        const char32_t next = Unicode::decodeNext(text_, third);
-        if (first == U'\r' && next == U'\n')
-            return text_.substr(start, (position_ = third) - start);
-        if (isSimple(next))
-            return text_.substr(start, (position_ = second) - start);
-    }
-    // A stretch that needs the full rules: up to the first pair of simple
-    // characters (never CR LF), where a boundary is certain.
-    std::size_t end = second;
-    while (end < size) {
-        std::size_t after = end;
-        const char32_t next = Unicode::decodeNext(text_, after);
-        if (isSimple(first) && isSimple(next) && !(first == U'\r' && next == U'\n'))
-            break;
-        first = next;
-        end = after;
-    }
-    regionStart_ = start;
-    regionEnd_ = end;
-    region_.emplace(text_.substr(start, end - start));
-    region_->next();
-    position_ = regionStart_ + region_->position();
-    return text_.substr(start, position_ - start);
-}
 
 std::string_view trimmed(std::string_view text) { return Unicode::trimmed(text, Unicode::isSpaceSeparatorOrTab); }
 
@@ -113,10 +37,9 @@ std::vector<std::string> split(std::string_view text, std::string_view separator
     const bool asciiSeparator = separator.size() == 1;
     bool inString = false;
     int depth = 0;
-    Characters cursor(text);
-    while (!cursor.atEnd()) {
-        const std::size_t at = cursor.position();
-        const std::string_view c = cursor.next();
+    const IndexedText chars(text);
+    for (std::size_t i = 0, n = chars.size(); i < n; ++i) {
+        const std::string_view c = chars[i];
         if (is(c, '\"')) {
             inString = !inString;
         } else if (!inString) {
@@ -125,8 +48,9 @@ std::vector<std::string> split(std::string_view text, std::string_view separator
             else if (is(c, ')'))
                 --depth;
             else if ((asciiSeparator ? is(c, separator[0]) : c == separator) && (!parentheses || depth == 0)) {
+                const std::size_t at = chars.offset(i);
                 parts.emplace_back(text.substr(partStart, at - partStart));
-                partStart = cursor.position();
+                partStart = at + c.size();
             }
         }
     }
@@ -150,10 +74,10 @@ std::vector<std::string> arguments(std::string_view text)
    label-character = "A" | ... | "Z" | "0" | ... | "9" | "θ" */
 std::string label(std::string_view text)
 {
-    Characters cursor(text);
+    const IndexedText chars(text);
     int count = 0;
-    while (!cursor.atEnd()) {
-        if (++count > 2 || !isLabelCharacter(cursor.next()))
+    for (const std::string_view c : chars) {
+        if (++count > 2 || !isLabelCharacter(c))
             fail("Labels use one or two uppercase letters or digits.");
     }
     if (count == 0)
@@ -188,9 +112,7 @@ std::string balance(std::string_view text)
     std::string result(text);
     int depth = 0;
     bool inString = false;
-    Characters cursor(text);
-    while (!cursor.atEnd()) {
-        const std::string_view c = cursor.next();
+    for (const std::string_view c : IndexedText(text)) {
         if (inString) {
             if (!is(c, '\"'))
                 continue;
@@ -217,18 +139,9 @@ std::vector<std::string> functionArguments(std::string_view text)
 {
     const std::string completed = balance(text);
     // Only the first and the last character matter: "(1)+(2)" is one argument.
-    std::string_view first;
-    std::string_view last;
-    std::size_t clusters = 0;
-    {
-        Characters cursor(completed);
-        while (!cursor.atEnd()) {
-            last = cursor.next();
-            if (clusters++ == 0)
-                first = last;
-        }
-    } // closed before arguments() walks the text again
-    if (clusters < 2 || first != "(" || last != ")")
+    const IndexedText chars(completed);
+    const std::size_t n = chars.size();
+    if (n < 2 || !chars.is(0, '(') || !chars.is(n - 1, ')'))
         fail("Expected parentheses.");
     return arguments(std::string_view(completed).substr(1, completed.size() - 2));
 }
@@ -241,9 +154,7 @@ std::vector<std::string> splitArrow(std::string_view text)
     bool inString = false;
     {
         bool pendingMinus = false; // a "-" outside a string, not yet copied
-        Characters cursor(text);
-        while (!cursor.atEnd()) {
-            const std::string_view c = cursor.next();
+        for (const std::string_view c : IndexedText(text)) {
             if (pendingMinus) {
                 pendingMinus = false;
                 if (is(c, '>')) {
@@ -262,7 +173,7 @@ std::vector<std::string> splitArrow(std::string_view text)
         }
         if (pendingMinus)
             rewritten.push_back('-');
-    } // closed before split() walks the rewritten text
+    }
     auto parts = split(rewritten, storeArrow, false);
     for (auto& part : parts) {
         const std::string_view t = trimmed(part);

@@ -1,5 +1,6 @@
 #include "core/engine/ExpressionLexer.h"
 
+#include "base/IndexedText.h"
 #include "base/NumberText.h"
 #include "base/Unicode.h"
 #include "core/engine/CalculatorError.h"
@@ -26,137 +27,22 @@ bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// Characters of pure ASCII text: one byte each. (A CR LF pair is one
-// character elsewhere, but both halves are white space, so nothing changes.)
-struct AsciiCharacters {
-    std::string_view text;
-
-    std::size_t size() const { return text.size(); }
-    std::size_t offset(std::size_t i) const { return i; }
-    std::string_view at(std::size_t i) const { return text.substr(i, 1); }
-    bool isSpace(std::size_t i) const { return isAsciiSpace(text[i]); }
-    bool isLetter(std::size_t i) const { return isAsciiLetter(text[i]); }
-    bool isDigit(std::size_t i) const { return isAsciiDigit(text[i]); }
-    bool is(std::size_t i, char c) const { return text[i] == c; }
-    bool isPi(std::size_t) const { return false; }
-    TokenKind symbol(std::size_t i) const
-    {
-        switch (text[i]) {
-        case '+': return TokenKind::plus;
-        case '-': return TokenKind::minus;
-        case '*': return TokenKind::times;
-        case '/': return TokenKind::divide;
-        case '^': return TokenKind::power;
-        case '!': return TokenKind::factorial;
-        case '%': return TokenKind::percent;
-        case '(': return TokenKind::open;
-        case ')': return TokenKind::close;
-        case ',': return TokenKind::comma;
-        default: return TokenKind::end;
-        }
+TokenKind asciiSymbol(char c)
+{
+    switch (c) {
+    case '+': return TokenKind::plus;
+    case '-': return TokenKind::minus;
+    case '*': return TokenKind::times;
+    case '/': return TokenKind::divide;
+    case '^': return TokenKind::power;
+    case '!': return TokenKind::factorial;
+    case '%': return TokenKind::percent;
+    case '(': return TokenKind::open;
+    case ')': return TokenKind::close;
+    case ',': return TokenKind::comma;
+    default: return TokenKind::end;
     }
-};
-
-// Characters of other text: extended grapheme clusters.
-struct ClusterCharacters {
-    std::string_view text;
-    std::vector<std::uint32_t> starts; // one per cluster, then text.size()
-    std::vector<char32_t> firsts;      // the first scalar of each cluster
-
-    explicit ClusterCharacters(std::string_view t) : text(t)
-    {
-        if (splitSimple())
-            return;
-        Unicode::GraphemeCursor cursor(text);
-        while (!cursor.atEnd()) {
-            const std::size_t start = cursor.position();
-            const std::string_view cluster = cursor.next();
-            if (cluster.empty())
-                break;
-            starts.push_back(static_cast<std::uint32_t>(start));
-            firsts.push_back(Unicode::firstScalar(cluster));
-        }
-        starts.push_back(static_cast<std::uint32_t>(text.size()));
-    }
-
-    // Calculator text is mostly ASCII with a few symbols (π, ×, √, θ ...) that
-    // never join a neighbour into one cluster. When every scalar is such a
-    // character, each scalar is a character and no break iterator is needed.
-    // (A CR LF pair becomes two characters, both white space.)
-    bool splitSimple()
-    {
-        starts.reserve(text.size() + 1);
-        firsts.reserve(text.size());
-        std::size_t offset = 0;
-        while (offset < text.size()) {
-            const std::size_t start = offset;
-            const char32_t c = Unicode::decodeNext(text, offset);
-            if (!standsAlone(c)) {
-                starts.clear();
-                firsts.clear();
-                return false;
-            }
-            starts.push_back(static_cast<std::uint32_t>(start));
-            firsts.push_back(c);
-        }
-        starts.push_back(static_cast<std::uint32_t>(text.size()));
-        return true;
-    }
-
-    // Scalars whose grapheme cluster break property is Other (or a control
-    // among ASCII), so that a cluster boundary lies on both sides of them.
-    static bool standsAlone(char32_t c)
-    {
-        if (c < 0x80)
-            return true;
-        if (c >= 0xA0 && c <= 0xFF)
-            return c != 0xAD; // soft hyphen is a format control
-        if ((c >= 0x391 && c <= 0x3A9) || (c >= 0x3B1 && c <= 0x3C9))
-            return true; // Greek letters, θ and π among them
-        switch (c) {
-        case 0x0387: // Greek ano teleia
-        case 0x207B: // superscript minus
-        case 0x2212: // minus sign
-        case 0x221A: // square root
-        case 0x2014: // em dash
-        case 0x2018:
-        case 0x2019:
-            return true;
-        default: return false;
-        }
-    }
-
-    std::size_t size() const { return firsts.size(); }
-    std::size_t offset(std::size_t i) const { return starts[i]; }
-    std::string_view at(std::size_t i) const { return text.substr(starts[i], starts[i + 1] - starts[i]); }
-    bool isSpace(std::size_t i) const
-    {
-        const char32_t c = firsts[i];
-        return c < 0x80 ? isAsciiSpace(static_cast<char>(c)) : Unicode::isWhiteSpace(c);
-    }
-    bool isLetter(std::size_t i) const
-    {
-        const char32_t c = firsts[i];
-        return c < 0x80 ? isAsciiLetter(static_cast<char>(c)) : Unicode::isAlphabetic(c);
-    }
-    bool isDigit(std::size_t i) const { return starts[i + 1] - starts[i] == 1 && isAsciiDigit(text[starts[i]]); }
-    bool is(std::size_t i, char c) const { return starts[i + 1] - starts[i] == 1 && text[starts[i]] == c; }
-    bool isPi(std::size_t i) const { return at(i) == piSign; }
-    TokenKind symbol(std::size_t i) const
-    {
-        const std::string_view c = at(i);
-        if (c.size() == 1)
-            return AsciiCharacters{c}.symbol(0);
-        // U+0387 is canonically the same character as the middle dot.
-        if (c == "\u00D7" || c == "\u00B7" || c == "\u0387")
-            return TokenKind::times;
-        if (c == "\u00F7")
-            return TokenKind::divide;
-        if (c == "\u221A")
-            return TokenKind::squareRoot;
-        return TokenKind::end;
-    }
-};
+}
 
 constexpr double powersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14,
     1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -236,30 +122,31 @@ std::string lowerName(std::string_view name)
     return lower;
 }
 
-template <class Characters>
+// Characters are what IndexedText says; a character is a digit, a point or
+// an ASCII symbol only when it is that one byte alone.
 class Scanner {
 public:
-    Scanner(const Characters& characters, std::vector<Token>& tokens) : chars_(characters), tokens_(tokens) {}
+    Scanner(const IndexedText& characters, std::vector<Token>& tokens) : chars_(characters), tokens_(tokens) {}
 
     void run()
     {
         const std::size_t count = chars_.size();
         while (index_ < count) {
             const std::size_t i = index_;
-            if (chars_.isSpace(i)) {
+            if (isSpace(i)) {
                 ++index_;
-            } else if (chars_.isPi(i)) {
+            } else if (isPi(i)) {
                 append(TokenKind::pi);
                 ++index_;
             } else if (chars_.isDigit(i) || chars_.is(i, '.')) {
                 readNumber();
-            } else if (chars_.isLetter(i) || chars_.is(i, '_')) {
+            } else if (isLetter(i) || chars_.is(i, '_')) {
                 readName();
-            } else if (const TokenKind kind = chars_.symbol(i); kind != TokenKind::end) {
+            } else if (const TokenKind kind = symbol(i); kind != TokenKind::end) {
                 append(kind);
                 ++index_;
             } else {
-                throw CalculatorError::syntax("Unexpected character \u2018" + std::string(chars_.at(i)) + "\u2019.");
+                throw CalculatorError::syntax("Unexpected character \u2018" + std::string(chars_[i]) + "\u2019.");
             }
         }
         Token end;
@@ -268,6 +155,32 @@ public:
     }
 
 private:
+    bool isSpace(std::size_t i) const
+    {
+        const char32_t c = chars_.scalar(i);
+        return c < 0x80 ? isAsciiSpace(static_cast<char>(c)) : Unicode::isWhiteSpace(c);
+    }
+    bool isLetter(std::size_t i) const
+    {
+        const char32_t c = chars_.scalar(i);
+        return c < 0x80 ? isAsciiLetter(static_cast<char>(c)) : Unicode::isAlphabetic(c);
+    }
+    bool isPi(std::size_t i) const { return !chars_.isAscii() && chars_[i] == piSign; }
+    TokenKind symbol(std::size_t i) const
+    {
+        const std::string_view c = chars_[i];
+        if (c.size() == 1)
+            return asciiSymbol(c[0]);
+        // U+0387 is canonically the same character as the middle dot.
+        if (c == "\u00D7" || c == "\u00B7" || c == "\u0387")
+            return TokenKind::times;
+        if (c == "\u00F7")
+            return TokenKind::divide;
+        if (c == "\u221A")
+            return TokenKind::squareRoot;
+        return TokenKind::end;
+    }
+
     Token& append(TokenKind kind)
     {
         if (tokens_.size() >= ExpressionLexer::maximumTokens)
@@ -281,39 +194,14 @@ private:
     {
         if (!tokens_.empty() && tokens_.back().kind == TokenKind::pi)
             append(TokenKind::times);
-        const std::size_t count = chars_.size();
-        const std::size_t start = index_;
-        bool point = false;
-        bool digit = false;
-        while (index_ < count) {
-            if (chars_.isDigit(index_)) {
-                digit = true;
-            } else if (chars_.is(index_, '.') && !point) {
-                point = true;
-            } else {
-                break;
-            }
-            ++index_;
-        }
-        if (!digit)
+        const ExpressionLexer::Literal literal = ExpressionLexer::literalAt(chars_, index_);
+        if (!literal.digits)
             throw CalculatorError::syntax("A decimal point needs a number.");
-        if (index_ < count && (chars_.is(index_, 'E') || chars_.is(index_, 'e'))) {
-            const bool capital = chars_.is(index_, 'E');
-            std::size_t look = index_ + 1;
-            if (look < count && (chars_.is(look, '+') || chars_.is(look, '-')))
-                ++look;
-            const std::size_t firstDigit = look;
-            while (look < count && chars_.isDigit(look))
-                ++look;
-            if (look > firstDigit)
-                index_ = look;
-            else if (capital)
-                throw CalculatorError::syntax("Scientific notation needs an exponent after E.");
-        }
+        if (literal.bareExponent && literal.capital)
+            throw CalculatorError::syntax("Scientific notation needs an exponent after E.");
         // Every character of a literal is one byte, so it is one stretch of text.
-        const std::size_t from = chars_.offset(start);
-        const std::size_t to = chars_.offset(index_);
-        const double value = convertLiteral(chars_.text.substr(from, to - from));
+        const double value = convertLiteral(chars_.slice(index_, literal.end));
+        index_ = literal.end;
         if (std::isinf(value))
             throw CalculatorError::overflow();
         Token& token = append(TokenKind::number);
@@ -324,12 +212,11 @@ private:
     {
         const std::size_t count = chars_.size();
         const std::size_t start = index_++;
-        while (index_ < count && !chars_.isPi(index_)
-            && (chars_.isLetter(index_) || chars_.is(index_, '_') || chars_.isDigit(index_)))
+        while (index_ < count && !isPi(index_) && (isLetter(index_) || chars_.is(index_, '_') || chars_.isDigit(index_)))
             ++index_;
         const std::size_t from = chars_.offset(start);
         const std::size_t to = chars_.offset(index_);
-        const std::string_view typed = chars_.text.substr(from, to - from);
+        const std::string_view typed = chars_.text().substr(from, to - from);
         const std::string lower = lowerName(typed);
         if (lower == "nroot") {
             append(TokenKind::root);
@@ -350,7 +237,7 @@ private:
         }
     }
 
-    const Characters& chars_;
+    const IndexedText& chars_;
     std::vector<Token>& tokens_;
     std::size_t index_ = 0;
 };
@@ -368,6 +255,37 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to)
 
 namespace ExpressionLexer {
 
+Literal literalAt(const IndexedText& characters, std::size_t start)
+{
+    Literal literal;
+    std::size_t i = start;
+    bool point = false;
+    for (;; ++i) {
+        if (characters.isDigit(i))
+            literal.digits = true;
+        else if (characters.is(i, '.') && !point)
+            point = true;
+        else
+            break;
+    }
+    literal.mantissaEnd = literal.end = i;
+    if (characters.is(i, 'E') || characters.is(i, 'e')) {
+        literal.capital = characters.is(i, 'E');
+        std::size_t look = i + 1;
+        literal.sign = characters.is(look, '+') || characters.is(look, '-');
+        if (literal.sign)
+            ++look;
+        const std::size_t firstDigit = look;
+        while (characters.isDigit(look))
+            ++look;
+        if (look > firstDigit)
+            literal.end = look;
+        else
+            literal.bareExponent = true;
+    }
+    return literal;
+}
+
 LexedExpression scan(std::string_view text)
 {
     if (text.size() > maximumBytes)
@@ -375,9 +293,10 @@ LexedExpression scan(std::string_view text)
     LexedExpression lexed;
     ExpressionLexerAccess::setInput(lexed, text);
     lexed.tokens.reserve(text.size() / 2 + 4);
-    if (Unicode::isAscii(text)) {
+    const IndexedText typed(text);
+    if (typed.isAscii() || Unicode::isAscii(text)) {
         // The rewrites only touch non-ASCII characters.
-        Scanner<AsciiCharacters>(AsciiCharacters{text}, lexed.tokens).run();
+        Scanner(typed, lexed.tokens).run();
         return lexed;
     }
     std::string prepared;
@@ -393,12 +312,8 @@ LexedExpression scan(std::string_view text)
     replaceAll(prepared, "\u207B\u00B9", "^(-1)");
     replaceAll(prepared, "\u2212", "-");
     ExpressionLexerAccess::setPrepared(lexed, std::move(prepared));
-    if (Unicode::isAscii(lexed.text())) {
-        Scanner<AsciiCharacters>(AsciiCharacters{lexed.text()}, lexed.tokens).run();
-        return lexed;
-    }
-    const ClusterCharacters characters(lexed.text());
-    Scanner<ClusterCharacters>(characters, lexed.tokens).run();
+    const IndexedText characters(lexed.text());
+    Scanner(characters, lexed.tokens).run();
     return lexed;
 }
 

@@ -9,6 +9,10 @@
 #include <string_view>
 #include <vector>
 
+namespace kx57 {
+class IndexedText;
+}
+
 namespace kx57::expression {
 
 enum class TokenKind : std::uint8_t {
@@ -67,6 +71,20 @@ constexpr std::size_t maximumTokens = 2048;
 // tokens ending with `end`. Throws CalculatorError. The result may refer to
 // `text`, which must outlive it.
 LexedExpression scan(std::string_view text);
+
+// Where a number literal starting at character `start` ends: digits with at
+// most one point, then an exponent ("E" or "e", an optional sign, digits)
+// when digits follow the letter. Readers of calculator text share it, each
+// with its own messages.
+struct Literal {
+    std::size_t mantissaEnd = 0; // past the digits and the point
+    std::size_t end = 0;         // past the exponent too, when it has digits
+    bool digits = false;         // the mantissa holds a digit
+    bool bareExponent = false;   // "E" or "e" follows, but no exponent digits
+    bool capital = false;        // that letter is "E"
+    bool sign = false;           // a sign follows that letter
+};
+Literal literalAt(const IndexedText& characters, std::size_t start);
 
 } // namespace ExpressionLexer
 

@@ -1,3 +1,4 @@
+#include "base/IndexedText.h"
 #include "base/Unicode.h"
 
 #include <gtest/gtest.h>
@@ -21,10 +22,10 @@ TEST(Unicode, GraphemeClusters)
     };
     for (const auto& c : cases) {
         std::vector<std::string> got;
-        for (auto g : Unicode::graphemes(c.text))
+        for (auto g : IndexedText(c.text))
             got.emplace_back(g);
         EXPECT_EQ(got, c.clusters) << c.text;
-        EXPECT_EQ(Unicode::graphemeCount(c.text), c.clusters.size());
+        EXPECT_EQ(IndexedText(c.text).size(), c.clusters.size());
     }
 }
 
@@ -32,7 +33,7 @@ TEST(Unicode, InvalidBytesNeverFail)
 {
     const std::string bad = "a\xFF\xC3(\x80z";
     std::size_t total = 0;
-    for (auto g : Unicode::graphemes(bad))
+    for (auto g : IndexedText(bad))
         total += g.size();
     EXPECT_EQ(total, bad.size());
     EXPECT_FALSE(Unicode::isValidUtf8(bad));
@@ -68,5 +69,5 @@ TEST(Unicode, NfcAndPrefix)
     EXPECT_FALSE(Unicode::canonicallyEqual("e", "\xC3\xA9"));
     EXPECT_EQ(Unicode::utf8Prefix("a\xCE\xB8", 2), "a");
     EXPECT_EQ(Unicode::utf8Prefix("a\xCE\xB8", 3), "a\xCE\xB8");
-    EXPECT_EQ(Unicode::graphemePrefixSize("e\xCC\x81x", 1), 3u);
+    EXPECT_EQ(IndexedText("e\xCC\x81x").prefixSize(1), 3u);
 }

@@ -1,6 +1,8 @@
 #include "core/basic/TIBasicExpression.h"
 
 #include "core/engine/CalculatorError.h"
+#include "core/engine/ExpressionEngine.h"
+#include "core/engine/ExpressionFunctions.h"
 
 #include <gtest/gtest.h>
 
@@ -252,6 +254,24 @@ TEST(TIBasicExpressionTest, BasicFunctions)
         EXPECT_EQ(eval.failure(text), expected) << text;
 }
 
+// Every function of the engine's list that TI-BASIC passes on reaches the
+// engine under its TI-BASIC name, its arguments evaluated first.
+TEST(TIBasicExpressionTest, TheEnginesFunctionsPassOnUnderTheirNames)
+{
+    Evaluator eval;
+    eval.variables = {{"A", 0.25}};
+    for (const expression::FunctionInfo& function : expression::functionList) {
+        if (function.basicName.empty())
+            continue; // TI-BASIC's own function of that name
+        const bool one = function.arguments == expression::FunctionArguments::one;
+        const double engine = ExpressionEngine{}.evaluate(std::string(function.name) + (one ? "(0.5)" : "(5,2)"), {},
+                                                          AngleMode::radians);
+        EXPECT_EQ(eval.outcome(std::string(function.basicName) + (one ? "(A+0.25)" : "(A+4.75,2)")),
+                  TIBasicExpression::numberText(engine))
+            << function.basicName;
+    }
+}
+
 TEST(TIBasicExpressionTest, NumericRewriting)
 {
     VariableTable variables{{"A", 2}, {"Ans", 5}, {"B", -0.25}};
@@ -298,6 +318,35 @@ TEST(TIBasicExpressionTest, NumericLiteralsAndNames)
         {"1E999", overflowText},
         {"abc", syntaxPrefix + "Unsupported command or variable \u2018abc\u2019."},
         {"1/0", "ERR:DIVIDE BY 0"},
+    };
+    for (const auto& [text, expected] : failures)
+        EXPECT_EQ(eval.failure(text), expected) << text;
+}
+
+// Literals are cut by the calculator's own literal scanner and handed to its
+// engine: where a TI-BASIC reading of exponents, points or long digit runs
+// could part from the calculator's, both must give the same.
+TEST(TIBasicExpressionTest, LiteralsReadAsTheCalculatorReadsThem)
+{
+    Evaluator eval;
+    eval.variables = {{"A", 2}};
+    const std::string zeros(350, '0');
+    const std::pair<std::string, double> numbers[] = {
+        {".5E2", 50}, {"1.E3", 1000}, {"5.e2", 500}, {"2e3", 2000}, {"2e-3", 0.002}, {"1E+05", 1e5},
+        {"2eA", 2 * 2.718281828459045 * 2}, {"2e3e", 2000 * 2.718281828459045}, {"0.5E-0", 0.5},
+        {zeros + "7", 7}, {"0." + std::string(300, '0') + "1", 1e-301}, {"1" + zeros + "E-349", 10}, {"9" + std::string(307, '9'), 1e308},
+        {"12345678901234567890123", 12345678901234567890123.0}, {"1E-320", 1e-320},
+    };
+    for (const auto& [text, expected] : numbers)
+        EXPECT_EQ(eval.number(text), expected) << text;
+
+    const std::string exponent = syntaxPrefix + "Scientific notation requires exponent digits.";
+    const std::string decimal = syntaxPrefix + "Invalid decimal literal.";
+    const std::pair<std::string, std::string> failures[] = {
+        {"..5", decimal}, {".E5", decimal}, {"5..", decimal}, {".5.", decimal}, {"1.2.", decimal},
+        {"2E+A", exponent}, {"2e-A", exponent}, {"2E\u2212" "3", exponent},
+        {"1e5.5", syntaxPrefix + "Invalid numeric literal."},
+        {"1" + std::string(400, '0'), overflowText}, {"1" + zeros + "E-30", overflowText},
     };
     for (const auto& [text, expected] : failures)
         EXPECT_EQ(eval.failure(text), expected) << text;

@@ -1,6 +1,8 @@
 #include "core/basic/TIBasicSyntax.h"
 
+#include "base/IndexedText.h"
 #include "core/engine/CalculatorError.h"
+#include "tests/support/FullSegmentation.h"
 
 #include <gtest/gtest.h>
 
@@ -30,22 +32,18 @@ TEST(BasicSyntax, CharactersAgreeWithFullSegmentation)
 {
     for (std::string_view text : {"", "abc", "a\u0301b", "θ→A", "x\r\ny\rz", "é\r\n", "\"\u0301\"", "🇺🇸🇬🇧x", "a👨‍👩‍👧b",
                                   "1\uFE0F\u20E3", "A\u0600B", "\xFF\xFE" "ab\xC3", "ab\u0301\u0302c\u0303", "\u0301"}) {
-        std::vector<std::string_view> walked;
-        BasicSyntax::Characters characters(text);
-        while (!characters.atEnd())
-            walked.push_back(characters.next());
-        EXPECT_EQ(walked, Unicode::graphemes(text)) << text;
+        const IndexedText characters(text);
+        const std::vector<std::string_view> walked(characters.begin(), characters.end());
+        EXPECT_EQ(walked, support::fullSegmentation(text)) << text;
     }
     // The symbols walked without asking ICU still join marks that follow them,
     // and still join a preceding prepended mark or ZWJ sequence.
     for (std::string symbol : {"²", "³", "¹", "×", "÷", "θ", "π", "—", "⁻", "→", "√", "≠", "≤", "≥", "A"}) {
         for (std::string around : {"x" + symbol + "\u0301y", "\u0600" + symbol + "1", symbol + "\u200D👍", symbol + "\u0903",
                                    "\r" + symbol + "\n", symbol + symbol + "\uFE0F" + symbol}) {
-            std::vector<std::string_view> walked;
-            BasicSyntax::Characters characters(around);
-            while (!characters.atEnd())
-                walked.push_back(characters.next());
-            EXPECT_EQ(walked, Unicode::graphemes(around)) << around;
+            const IndexedText characters(around);
+            const std::vector<std::string_view> walked(characters.begin(), characters.end());
+            EXPECT_EQ(walked, support::fullSegmentation(around)) << around;
         }
     }
 }
