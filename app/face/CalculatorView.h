@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/face/PaintCache.h"
+#include "app/paint/Backdrop.h"
+#include "app/paint/PaintCache.h"
 #include "app/model/CalculatorKey.h"
 #include "app/model/Publisher.h"
 

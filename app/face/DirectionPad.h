@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/face/PaintCache.h"
+#include "app/paint/PaintCache.h"
 #include "app/model/Direction.h"
 
 #include <QPointer>

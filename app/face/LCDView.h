@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/face/LCDText.h"
-#include "app/face/PaintCache.h"
+#include "app/paint/PaintCache.h"
 #include "app/model/LCDPage.h"
 #include "app/model/Publisher.h"
 #include "core/engine/AngleMode.h"

@@ -1,6 +1,6 @@
 #include "app/face/PlotCanvas.h"
 
-#include "app/face/PoolThread.h"
+#include "app/paint/PoolThread.h"
 #include "app/model/AppModel.h"
 #include "app/style/Fonts.h"
 #include "app/style/Palette.h"

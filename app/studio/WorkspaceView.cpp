@@ -1,6 +1,6 @@
 #include "app/studio/WorkspaceView.h"
 
-#include "app/face/PaintCache.h"
+#include "app/paint/KeptPaint.h"
 #include "app/model/AppModel.h"
 #include "app/studio/basic/BasicStudioView.h"
 #include "app/studio/CalculatorColumn.h"

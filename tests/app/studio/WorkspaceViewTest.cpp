@@ -1,6 +1,7 @@
 #include "app/face/CalculatorView.h"
 #include "app/face/LCDView.h"
-#include "app/face/PaintCache.h"
+#include "app/paint/PaintCache.h"
+#include "app/paint/WholePicture.h"
 #include "app/model/AppModel.h"
 #include "app/model/Keys.h"
 #include "app/studio/basic/BasicStudioView.h"
