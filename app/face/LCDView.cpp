@@ -2,6 +2,7 @@
 
 #include "app/face/BasicLCDView.h"
 #include "app/face/BasicLibraryLCDView.h"
+#include "app/face/LCDColumn.h"
 #include "app/face/PlotCanvas.h"
 #include "app/model/AppModel.h"
 #include "app/paint/PoolThreadFill.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/paint/TextMeasures.h"
+#include "app/widgets/SelectableText.h"
 
 #include <QFont>
 #include <QWidget>
@@ -20,7 +21,7 @@ class WrappedTextAccessible;
 // shown (a tab shown again) lays it out at once, however long it is.
 // Assistive technology reads its text, selection and caret through its
 // accessible interface.
-class WrappedTextView : public QWidget {
+class WrappedTextView : public QWidget, public SelectableText {
     Q_OBJECT
 
 public:
@@ -28,13 +29,13 @@ public:
     ~WrappedTextView() override;
 
     void setText(const QString& text);
-    const QString& text() const;
+    const QString& text() const override;
     // Added between two lines, in pixels.
     void setLineSpacing(int extra);
     int lineSpacing() const { return extraSpacing_; }
 
     QString selectedText() const;
-    bool hasSelectedText() const { return anchor_ != caret_; }
+    bool hasSelectedText() const override { return anchor_ != caret_; }
     // The selection as text offsets, start before end.
     std::pair<int, int> selection() const;
     // The selection's moving end, where the keyboard caret is.
@@ -55,8 +56,8 @@ public:
     QSize minimumSizeHint() const override;
 
 public slots:
-    void copy() const;
-    void selectAll();
+    void copy() const override;
+    void selectAll() override;
 
 signals:
     void copyAvailable(bool available);

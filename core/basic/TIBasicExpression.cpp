@@ -3,7 +3,7 @@
 #include "base/IndexedText.h"
 #include "base/NumberText.h"
 #include "base/Unicode.h"
-#include "core/basic/TIBasicScanner.h"
+#include "core/basic/BasicScanner.h"
 #include "core/basic/TIBasicSyntax.h"
 #include "core/engine/CalculatorError.h"
 #include "core/engine/ExpressionEngine.h"

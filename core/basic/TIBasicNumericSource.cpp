@@ -4,7 +4,7 @@
 
 #include "base/NumberText.h"
 #include "base/Unicode.h"
-#include "core/basic/TIBasicScanner.h"
+#include "core/basic/BasicScanner.h"
 #include "core/basic/TIBasicSyntax.h"
 #include "core/engine/CalculatorError.h"
 #include "core/engine/ExpressionFunctions.h"
