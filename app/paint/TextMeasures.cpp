@@ -150,16 +150,6 @@ std::shared_ptr<TextMeasures> TextMeasures::of(const QString& text, const QFont&
     return result;
 }
 
-float TextMeasures::advance(int i, float x) const
-{
-    const char16_t c = text[i].unicode();
-    if (c == u'\t')
-        return static_cast<float>((std::floor(x / tabStop) + 1) * tabStop) - x;
-    if (!advances.empty())
-        return advances[static_cast<std::size_t>(i)];
-    return c < 128 ? ascii[c] : 0;
-}
-
 const std::vector<TextMeasures::Piece>& TextMeasures::pieces(std::size_t paragraph) const
 {
     auto known = pieceCache_.find(paragraph);

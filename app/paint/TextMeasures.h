@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <array>
+#include <cmath>
 #include <list>
 #include <memory>
 #include <optional>
@@ -52,7 +53,16 @@ public:
     std::vector<float> advances;
 
     // The advance of unit `i` standing at `x` (a tab reaches the next stop).
-    float advance(int i, float x) const;
+    // Here, to be inlined: the view walks its lines through it unit by unit.
+    float advance(int i, float x) const
+    {
+        const char16_t c = text[i].unicode();
+        if (c == u'\t')
+            return static_cast<float>((std::floor(x / tabStop) + 1) * tabStop) - x;
+        if (!advances.empty())
+            return advances[static_cast<std::size_t>(i)];
+        return c < 128 ? ascii[c] : 0;
+    }
     // The lines at a width, kept for the few widths asked about last.
     std::shared_ptr<const std::vector<Line>> linesAt(int width) const;
     // The width the text was last wrapped at; none before it ever was.
