@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/model/CalculatorKey.h"
 #include "app/paint/DrawnAhead.h"
 #include "app/paint/PaintCache.h"
-#include "app/model/CalculatorKey.h"
 
 #include <QAbstractButton>
 #include <QPointer>

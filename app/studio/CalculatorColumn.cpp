@@ -5,8 +5,8 @@
 #include "app/paint/WholePicture.h"
 #include "app/style/Fonts.h"
 #include "app/style/Palette.h"
-#include "app/widgets/StatusDot.h"
 #include "app/style/Styling.h"
+#include "app/widgets/StatusDot.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,10 +1,9 @@
-// Numeric TI-BASIC text rewritten for the calculator's engine: every value
-// written out as a number.
-#include "core/basic/TIBasicExpression.h"
+#include "core/basic/TIBasicNumericSource.h"
 
 #include "base/NumberText.h"
 #include "base/Unicode.h"
 #include "core/basic/BasicScanner.h"
+#include "core/basic/TIBasicExpression.h"
 #include "core/basic/TIBasicSyntax.h"
 #include "core/engine/CalculatorError.h"
 #include "core/engine/ExpressionFunctions.h"
@@ -81,7 +80,7 @@ void appendValue(std::string& out, double value)
    Names are matched longest first, with nothing required after them. Every
    value, a group's arguments included, is written into the engine text as a
    number in parentheses. */
-std::string TIBasicExpression::numericSource(std::string_view text)
+std::string TIBasicNumericSource::text(std::string_view text)
 {
     const BasicScanner chars(text);
     const std::size_t n = chars.size();
@@ -111,12 +110,12 @@ std::string TIBasicExpression::numericSource(std::string_view text)
             r += '(';
             bool first = true;
             for (const auto& argument : arguments) {
-                const BasicValue value = evaluateValue(argument);
+                const BasicValue value = expression_.evaluateValue(argument);
                 if (value.isString())
                     throw CalculatorError::domain("A numeric expression is required.");
                 if (!first)
                     r += ',';
-                r += numberText(value.number());
+                r += TIBasicExpression::numberText(value.number());
                 first = false;
             }
             r += ')';
@@ -165,16 +164,16 @@ std::string TIBasicExpression::numericSource(std::string_view text)
                 const std::size_t after = i + match->text.size();
                 switch (match->kind) {
                 case NameKind::getKey:
-                    keyRead = true;
-                    if (lastKey == 0)
-                        yieldForKey = true;
-                    appendValue(r, static_cast<double>(lastKey));
-                    lastKey = 0;
+                    expression_.keyRead = true;
+                    if (expression_.lastKey == 0)
+                        expression_.yieldForKey = true;
+                    appendValue(r, static_cast<double>(expression_.lastKey));
+                    expression_.lastKey = 0;
                     i = after;
                     break;
                 case NameKind::answer: {
-                    const auto found = variables.find("Ans");
-                    appendValue(r, found == variables.end() ? 0.0 : found->second);
+                    const auto found = expression_.variables.find("Ans");
+                    appendValue(r, found == expression_.variables.end() ? 0.0 : found->second);
                     i = after;
                     break;
                 }
@@ -195,7 +194,7 @@ std::string TIBasicExpression::numericSource(std::string_view text)
                         throw CalculatorError::syntax(std::string(match->text) + " requires parentheses.");
                     const auto close = chars.closing(after);
                     const std::size_t end = close ? *close + 1 : n;
-                    const BasicValue value = evaluateValue(chars.slice(i, end));
+                    const BasicValue value = expression_.evaluateValue(chars.slice(i, end));
                     if (value.isString())
                         throw CalculatorError::domain("A numeric expression is required.");
                     appendValue(r, value.number());
@@ -206,8 +205,8 @@ std::string TIBasicExpression::numericSource(std::string_view text)
                 continue;
             }
             if (BasicSyntax::isNumericVariable(ch)) {
-                const auto found = variables.find(std::string(ch));
-                appendValue(r, found == variables.end() ? 0.0 : found->second);
+                const auto found = expression_.variables.find(std::string(ch));
+                appendValue(r, found == expression_.variables.end() ? 0.0 : found->second);
                 ++i;
                 continue;
             }
@@ -223,7 +222,7 @@ std::string TIBasicExpression::numericSource(std::string_view text)
         afterLiteral = false;
         ++i;
     }
-    if (r.size() > maximumTextBytes)
+    if (r.size() > TIBasicExpression::maximumTextBytes)
         throw CalculatorError::tooComplex();
     return r;
 }

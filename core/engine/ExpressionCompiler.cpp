@@ -4,7 +4,6 @@
 #include "base/IndexedText.h"
 #include "base/Unicode.h"
 
-#include <optional>
 #include <string>
 
 namespace kx57::expression {
@@ -37,7 +36,6 @@ public:
 
 private:
     using Op = ExpressionProgram::Op;
-    using Instruction = ExpressionProgram::Instruction;
 
     const Token& current() const { return tokens_[position_]; }
     TokenKind kind() const { return tokens_[position_].kind; }

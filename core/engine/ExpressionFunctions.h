@@ -29,7 +29,7 @@ struct FunctionInfo {
     FunctionArguments arguments;
 };
 
-constexpr std::array functionList{
+inline constexpr std::array functionList{
 #define KX57_FUNCTION(id, name, basic, op, arguments, domain, value) \
     FunctionInfo{name, basic, FunctionArguments::arguments},
 #include "core/engine/ExpressionFunctionList.h"
@@ -43,7 +43,7 @@ constexpr const FunctionInfo& functionInfo(FunctionId function)
     return functionList[static_cast<std::size_t>(function)];
 }
 
-constexpr std::array<std::string_view, functionCount> functionNames = [] {
+inline constexpr std::array<std::string_view, functionCount> functionNames = [] {
     std::array<std::string_view, functionCount> names{};
     for (std::size_t i = 0; i < functionCount; ++i)
         names[i] = functionList[i].name;
@@ -103,9 +103,10 @@ Fault tangent(double x, AngleMode angleMode, double& result);
 // n nCr r when `combination`, else n nPr r.
 Fault permutation(double n, double r, bool combination, double& result);
 
-// The function of x (one argument), or of a and x (two, a the first), as
-// ExpressionFunctionList.h gives it. The result is finite, but a zero may be
-// negative. Inlined where `function` is a constant, it is that one row.
+// The function's row of ExpressionFunctionList.h, of x where it takes one
+// argument, else of a and b = x (the first and the second). The result is
+// finite, but a zero may be negative. Inlined where `function` is a
+// constant, it is that one row's code.
 [[gnu::always_inline]] inline Fault apply(FunctionId function, double a, double x, AngleMode angleMode,
                                           double& result)
 {

@@ -61,16 +61,13 @@ public:
     }};
     static constexpr int effect(Op op) { return effects[static_cast<std::size_t>(op)]; }
 
-    // The instruction that calls a function.
-    static constexpr Op callOf(FunctionId function)
-    {
-        constexpr std::array<Op, functionCount> calls{{
+    // The instruction that calls each function, by FunctionId.
+    static constexpr std::array<Op, functionCount> calls{{
 #define KX57_FUNCTION(id, name, basic, op, arguments, domain, value) Op::op,
 #include "core/engine/ExpressionFunctionList.h"
 #undef KX57_FUNCTION
-        }};
-        return calls[static_cast<std::size_t>(function)];
-    }
+    }};
+    static constexpr Op callOf(FunctionId function) { return calls[static_cast<std::size_t>(function)]; }
 
     struct Instruction {
         Op op;

@@ -10,10 +10,10 @@
 #include "app/studio/graph/WindowEditor.h"
 #include "app/style/Fonts.h"
 #include "app/style/Palette.h"
-#include "app/widgets/SectionEyebrow.h"
-#include "app/widgets/StudioButtonStyle.h"
 #include "app/style/Styling.h"
 #include "app/style/Symbols.h"
+#include "app/widgets/SectionEyebrow.h"
+#include "app/widgets/StudioButtonStyle.h"
 
 #include <QCheckBox>
 #include <QFrame>

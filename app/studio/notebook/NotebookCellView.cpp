@@ -1,17 +1,17 @@
 #include "app/studio/notebook/NotebookCellView.h"
 
 #include "app/model/AppModel.h"
-#include "app/widgets/CodeEditor.h"
 #include "app/studio/notebook/PlotPicture.h"
-#include "app/widgets/PythonTextView.h"
-#include "app/widgets/RunHint.h"
-#include "app/widgets/WrappedTextView.h"
 #include "app/style/Fonts.h"
 #include "app/style/Palette.h"
-#include "app/widgets/SectionEyebrow.h"
-#include "app/widgets/StudioButtonStyle.h"
 #include "app/style/Styling.h"
 #include "app/style/Symbols.h"
+#include "app/widgets/CodeEditor.h"
+#include "app/widgets/PythonTextView.h"
+#include "app/widgets/RunHint.h"
+#include "app/widgets/SectionEyebrow.h"
+#include "app/widgets/StudioButtonStyle.h"
+#include "app/widgets/WrappedTextView.h"
 #include "bridge/PythonSession.h"
 
 #include <QApplication>

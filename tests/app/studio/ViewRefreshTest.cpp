@@ -1,6 +1,7 @@
 #include "app/face/CalculatorView.h"
 #include "app/face/LCDView.h"
 #include "app/model/AppModel.h"
+#include "app/studio/WorkspaceView.h"
 #include "app/studio/basic/BasicConsoleView.h"
 #include "app/studio/basic/BasicStudioView.h"
 #include "app/studio/data/StatisticsView.h"
@@ -8,7 +9,6 @@
 #include "app/studio/graph/ValueTableView.h"
 #include "app/studio/history/HistoryView.h"
 #include "app/studio/notebook/NotebookView.h"
-#include "app/studio/WorkspaceView.h"
 #include "tests/app/model/ModelTestSupport.h"
 #include "tests/app/studio/ViewWork.h"
 
