@@ -326,9 +326,16 @@ std::optional<ExpressionProgram::Term> ExpressionProgram::addedTerm(const Instru
 void ExpressionProgram::markPolynomials()
 {
     std::vector<Instruction> marked;
+    marked.reserve(code_.size() + 1);
     std::size_t i = 0;
     while (i < code_.size()) {
         const std::optional<Term> first = pushedTerm(code_[i]);
+        // A run takes at least two terms; most instructions start none, and
+        // need not pay for a polynomial's table.
+        if ((!first && !addedTerm(code_[i])) || i + 1 == code_.size() || !addedTerm(code_[i + 1])) {
+            marked.push_back(code_[i++]);
+            continue;
+        }
         Polynomial polynomial;
         polynomial.pushes = first.has_value();
         std::size_t end = i;
