@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/CellLimits.h"
 #include "bridge/PythonResult.h"
 
 #include <cstddef>
@@ -11,7 +12,7 @@
 // per run, one JSON reply line back.
 namespace kx57::KernelProtocol {
 
-constexpr std::size_t maximumPlotBytes = 2'000'000;
+constexpr std::size_t maximumPlotBytes = CellLimits::plotBytes;
 
 // {"code": ..., "variables": {...}} and a line feed. Throws Json::EncodeError
 // for a value that is not finite or text that is not UTF-8.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/CellLimits.h"
 #include "base/Uuid.h"
 #include "bridge/PythonResult.h"
 #include "bridge/PythonSessionError.h"
@@ -32,7 +33,7 @@ public:
     using Outcome = std::variant<PythonResult, PythonSessionError>;
     using Completion = std::function<void(Outcome)>;
 
-    static constexpr std::size_t maximumSourceBytes = 256'000;
+    static constexpr std::size_t maximumSourceBytes = CellLimits::sourceBytes;
     static constexpr std::size_t maximumVariables = 1000;
     static constexpr double maximumTimeout = 600;
 

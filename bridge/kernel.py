@@ -25,7 +25,8 @@ import types
 import warnings
 import weakref
 
-# Limits that keep every result storable in a notebook cell.
+# Limits that keep every result storable in a notebook cell. Those the
+# application knows too are held to its own by tests/bridge/KernelLimitsTest.cpp.
 OUTPUT_LIMIT = 1_000_000          # bytes of a cell's output, error text included
 ERROR_LIMIT = 100_000             # bytes of the error text
 PLOT_LIMIT = 2_000_000            # bytes of one image
@@ -37,7 +38,7 @@ CELL_SOURCES_KEPT = 64            # cells whose source stays available to traceb
 
 KERNEL_FILE = os.path.abspath(__file__)
 
-TRUNCATED = "\n[output truncated: a cell keeps at most 1,000,000 bytes]\n"
+TRUNCATED = "\n[output truncated: a cell keeps at most {:,} bytes]\n".format(OUTPUT_LIMIT)
 ERROR_TRUNCATED = "\n[error text truncated]\n"
 
 
@@ -443,7 +444,7 @@ class Kernel:
                 notes.append("[A plot could not be drawn: %s]" % _clean(str(failure)))
                 continue
             if image is None:
-                notes.append("[A plot was omitted: its image is larger than 2,000,000 bytes.]")
+                notes.append("[A plot was omitted: its image is larger than {:,} bytes.]".format(PLOT_LIMIT))
             else:
                 plots.append(base64.b64encode(image).decode("ascii"))
         try:
@@ -551,6 +552,7 @@ class Kernel:
 
 PR_SET_PDEATHSIG = 1
 PR_SET_CHILD_SUBREAPER = 36
+# The grace stays below the bridge's own delay before it kills the keeper.
 GRACE_SECONDS = 0.05              # between SIGTERM and SIGKILL to what the cells started
 WATCH_SECONDS = 0.25              # how often the keeper looks at its parent without a pidfd
 

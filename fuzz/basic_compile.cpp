@@ -5,7 +5,7 @@
 #include "base/Uuid.h"
 #include "core/basic/TIBasicCompiler.h"
 #include "core/basic/TIBasicError.h"
-#include "core/basic/TIBasicScanner.h"
+#include "core/basic/BasicScanner.h"
 #include "core/basic/TIBasicSyntax.h"
 #include "core/engine/CalculatorError.h"
 #include "fuzz/FuzzCheck.h"

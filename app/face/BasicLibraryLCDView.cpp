@@ -1,5 +1,6 @@
 #include "app/face/BasicLibraryLCDView.h"
 
+#include "app/face/LCDColumn.h"
 #include "app/model/AppModel.h"
 #include "app/style/Fonts.h"
 #include "app/style/Palette.h"

@@ -1,17 +1,13 @@
 #include "app/face/CalculatorKeyButton.h"
 
 #include "app/face/CalculatorKeyStyle.h"
-#include "app/face/PoolThread.h"
 #include "app/model/AppModel.h"
+#include "app/paint/Backdrop.h"
 #include "app/style/Fonts.h"
 
 #include <QApplication>
-#include <QImage>
 #include <QPainter>
-#include <QThread>
 
-#include <algorithm>
-#include <future>
 #include <utility>
 #include <vector>
 
@@ -38,64 +34,7 @@ double capFontSize(const CalculatorKey& key, bool small)
     return CalculatorKeyStyle::fontSize(QString::fromStdString(key.title), small);
 }
 
-// One key's first picture, drawn on another thread from copies of all it
-// needs.
-struct AheadJob {
-    QImage backdrop;
-    QPoint position;
-    QSize pixels;
-    qreal ratio = 1;
-    qreal scale = 1;
-    CalculatorKey key;
-    bool small = false;
-    bool lit = false;
-    double fontSize = 0;
-    std::promise<QImage> picture;
-};
-
-// Draws as the picture cache does on the GUI thread, so that the pixels are
-// the same: a transparent picture, the face beneath, then the cap.
-QImage drawAhead(const AheadJob& job)
-{
-    QImage image(job.pixels, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
-        return image;
-    image.setDevicePixelRatio(job.ratio);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    if (!job.backdrop.isNull()) {
-        painter.save();
-        painter.resetTransform();
-        painter.drawImage(QPointF(-job.position), job.backdrop);
-        painter.restore();
-    }
-    paintCap(painter, job.key, job.small, job.lit, false, job.scale, job.fontSize);
-    return image;
-}
-
 } // namespace
-
-// The drawing of the first pictures, which the last key to let go of it waits for.
-struct AheadWork {
-    std::future<void> done;
-    ~AheadWork()
-    {
-        if (done.valid())
-            done.wait();
-    }
-};
-
-// A first picture under way: what it is drawn for, and the work drawing it.
-struct CalculatorKeyButton::Ahead {
-    QSize size;
-    qreal ratio = 1;
-    qreal scale = 1;
-    int look = 0;
-    QPoint position;
-    qint64 backdrop = 0;
-    std::shared_future<QImage> picture;
-    std::shared_ptr<AheadWork> work;
-};
 
 CalculatorKeyButton::CalculatorKeyButton(AppModel& model, CalculatorKey key, bool small, QWidget* parent)
     : QAbstractButton(parent), model_(&model), key_(std::move(key)), small_(small)
@@ -112,10 +51,6 @@ CalculatorKeyButton::CalculatorKeyButton(AppModel& model, CalculatorKey key, boo
             model_->press(key_);
     });
 }
-
-// Letting go of the last key waits for the drawing, which uses the toolkit
-// and must end while the application lives.
-CalculatorKeyButton::~CalculatorKeyButton() = default;
 
 bool CalculatorKeyButton::active() const
 {
@@ -158,13 +93,13 @@ void CalculatorKeyButton::paintEvent(QPaintEvent*)
     const bool down = isDown();
     const int look = (lit ? 1 : 0) | (down ? 2 : 0);
     cache_.paint(painter, *this, scale_, look, [&](QPainter& key) {
-        if (takeAhead(key, look))
+        if (ahead_.take(key, *this, scale_, look))
             return;
         Backdrop::paintUnder(key, *this);
         paintCap(key, key_, small_, lit, down, scale_, capFontSize(key_, small_));
     });
     // Whatever this paint asked for, a picture drawn ahead is now out of date.
-    ahead_.reset();
+    ahead_.drop();
 }
 
 void CalculatorKeyButton::showEvent(QShowEvent* event)
@@ -172,111 +107,31 @@ void CalculatorKeyButton::showEvent(QShowEvent* event)
     QAbstractButton::showEvent(event);
     // The keys are shown, already laid out, after the face's layout and
     // before the window's first paint: the time to draw them elsewhere.
-    if (!ahead_ && cache_.drawn() == 0)
+    if (!ahead_.pending() && cache_.drawn() == 0)
         drawSiblingsAhead();
 }
 
-namespace {
-
-qint64 backdropKey(const QWidget* key, QImage* image = nullptr)
-{
-    auto* face = dynamic_cast<Backdrop*>(key->parentWidget());
-    if (!face)
-        return 0;
-    const QPixmap& picture = face->backdrop();
-    if (image)
-        *image = picture.toImage();
-    return picture.cacheKey();
-}
-
-} // namespace
-
 void CalculatorKeyButton::drawSiblingsAhead()
 {
-    if (QThread::idealThreadCount() < 2)
-        return; // one processor: the first paint draws them as fast
     std::vector<CalculatorKeyButton*> keys{this};
     if (QWidget* parent = parentWidget()) {
         const auto siblings = parent->findChildren<CalculatorKeyButton*>(Qt::FindDirectChildrenOnly);
         keys.assign(siblings.begin(), siblings.end());
     }
-    std::erase_if(keys, [](const CalculatorKeyButton* key) {
-        return key->ahead_ || key->cache_.drawn() > 0 || key->size().isEmpty();
-    });
-    if (keys.empty())
-        return;
-
-    // The face's picture is made now rather than in the first paint, and the
-    // keys over it start from copies of its pixels.
-    QImage backdrop;
-    const qint64 backdropId = backdropKey(this, &backdrop);
-    // All keys on one pool thread, in face order (the keys painted first are
-    // drawn first): it sets up the fonts once, and its fills run in place.
-    auto jobs = std::make_shared<std::vector<AheadJob>>();
-    std::vector<std::shared_ptr<Ahead>> aheads;
+    // In face order: the keys painted first are drawn first.
+    std::vector<DrawnAhead::Job> jobs;
     for (CalculatorKeyButton* key : keys) {
+        if (key->ahead_.pending() || key->cache_.drawn() > 0 || key->size().isEmpty())
+            continue;
         const bool lit = key->active();
-        AheadJob job;
-        job.backdrop = backdrop;
-        job.position = key->pos();
-        job.ratio = key->devicePixelRatioF();
-        job.pixels = key->size() * job.ratio;
-        job.scale = key->scale_;
-        job.key = key->key_;
-        job.small = key->small_;
-        job.lit = lit;
-        job.fontSize = capFontSize(key->key_, key->small_);
-        auto ahead = std::make_shared<Ahead>();
-        ahead->size = key->size();
-        ahead->ratio = job.ratio;
-        ahead->scale = job.scale;
-        ahead->look = lit ? 1 : 0;
-        ahead->position = job.position;
-        ahead->backdrop = backdropId;
-        ahead->picture = job.picture.get_future().share();
-        jobs->push_back(std::move(job));
-        aheads.push_back(std::move(ahead));
+        // Copies only: the cap is drawn on another thread.
+        auto draw = [cap = key->key_, small = key->small_, lit, scale = key->scale_,
+                     fontSize = capFontSize(key->key_, key->small_)](QPainter& painter) {
+            paintCap(painter, cap, small, lit, false, scale, fontSize);
+        };
+        jobs.push_back(DrawnAhead::Job{key, &key->ahead_, key->scale_, lit ? 1 : 0, std::move(draw)});
     }
-    auto work = std::make_shared<AheadWork>();
-    work->done = onPoolThread([jobs] {
-        for (AheadJob& job : *jobs) {
-            try {
-                job.picture.set_value(drawAhead(job));
-            } catch (...) {
-                job.picture.set_exception(std::current_exception());
-            }
-        }
-    });
-    if (!work->done.valid())
-        return; // no thread free: the first paint draws them
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        aheads[i]->work = work;
-        keys[i]->ahead_ = std::move(aheads[i]);
-    }
-}
-
-bool CalculatorKeyButton::takeAhead(QPainter& painter, int look)
-{
-    const std::shared_ptr<Ahead> ahead = std::exchange(ahead_, nullptr);
-    // Drawn for another size, place, scale, look or face: drawn anew.
-    if (!ahead || ahead->look != look || ahead->size != size() || ahead->ratio != devicePixelRatioF() ||
-        ahead->scale != scale_ || ahead->position != pos() || ahead->backdrop != backdropKey(this))
-        return false;
-    QImage picture;
-    try {
-        picture = ahead->picture.get();
-    } catch (const std::exception&) {
-        return false;
-    }
-    if (picture.isNull())
-        return false;
-    painter.save();
-    painter.resetTransform();
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(QPointF(0, 0), picture);
-    painter.restore();
-    drawnAhead_ = true;
-    return true;
+    DrawnAhead::start(std::move(jobs));
 }
 
 } // namespace kx57

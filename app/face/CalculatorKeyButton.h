@@ -1,12 +1,11 @@
 #pragma once
 
-#include "app/face/PaintCache.h"
 #include "app/model/CalculatorKey.h"
+#include "app/paint/DrawnAhead.h"
+#include "app/paint/PaintCache.h"
 
 #include <QAbstractButton>
 #include <QPointer>
-
-#include <memory>
 
 namespace kx57 {
 
@@ -19,7 +18,6 @@ class CalculatorKeyButton : public QAbstractButton {
 
 public:
     CalculatorKeyButton(AppModel& model, CalculatorKey key, bool small, QWidget* parent = nullptr);
-    ~CalculatorKeyButton() override;
 
     const CalculatorKey& key() const { return key_; }
     bool small() const { return small_; }
@@ -51,27 +49,23 @@ public:
     const PaintCache& paintCache() const { return cache_; }
     // Whether the first picture came from another thread, drawn while the
     // window was still on its way to the screen.
-    bool firstPictureDrawnAhead() const { return drawnAhead_; }
+    bool firstPictureDrawnAhead() const { return ahead_.taken(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
-    struct Ahead;
     // Starts the first pictures of this key and of every sibling key not yet
     // painted, on a pool thread.
     void drawSiblingsAhead();
-    // The picture drawn ahead, when it is the one this paint asks for.
-    bool takeAhead(QPainter& painter, int look);
 
     QPointer<AppModel> model_;
     CalculatorKey key_;
     bool small_;
     qreal scale_ = 1;
     PaintCache cache_;
-    std::shared_ptr<Ahead> ahead_;
-    bool drawnAhead_ = false;
+    DrawnAhead ahead_;
 };
 
 } // namespace kx57

@@ -3,9 +3,9 @@
 #include "app/face/CalculatorKeyButton.h"
 #include "app/face/DirectionPad.h"
 #include "app/face/LCDView.h"
-#include "app/face/PoolThread.h"
 #include "app/model/AppModel.h"
 #include "app/model/Keys.h"
+#include "app/paint/ShadowBlur.h"
 #include "app/style/Fonts.h"
 #include "app/style/Palette.h"
 #include "app/style/Symbols.h"
@@ -19,8 +19,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <future>
 #include <vector>
 
 namespace kx57 {
@@ -413,75 +411,6 @@ CalculatorView::BadgeLayout CalculatorView::badgeLayout(const CalculatorKey& key
 
 bool CalculatorView::badgesShown() const { return model_ && model_->shortcutsVisible(); }
 
-namespace {
-
-// Three box blurs of the alpha channel in each direction: close to a
-// Gaussian blur with standard deviation `sigma`.
-void blurAlpha(QImage& image, double sigma)
-{
-    const int box = std::max(1, int(std::lround(std::sqrt(12 * sigma * sigma / 3 + 1))));
-    const int half = box / 2;
-    const int w = image.width();
-    const int h = image.height();
-    // Reached through one pointer (scanLine() checks for sharing on every
-    // call), and each window's mean read from a table: the same bytes, about
-    // a fifth of the time, which the first paint waits for.
-    uchar* const pixels = image.bits();
-    const qsizetype stride = image.bytesPerLine();
-    std::vector<uchar> mean(std::size_t(255 * (2 * half + 1) + 1));
-    for (std::size_t sum = 0; sum < mean.size(); ++sum)
-        mean[sum] = uchar(int(sum) / (2 * half + 1));
-    std::vector<int> line;
-    // Along the rows.
-    auto pass = [&](int count, int length, auto at) {
-        line.assign(std::size_t(length), 0);
-        for (int i = 0; i < count; ++i) {
-            for (int j = 0; j < length; ++j)
-                line[std::size_t(j)] = *at(i, j);
-            int sum = 0;
-            for (int j = 0; j <= half && j < length; ++j)
-                sum += line[std::size_t(j)];
-            for (int j = 0; j < length; ++j) {
-                *at(i, j) = mean[std::size_t(sum)];
-                const int in = j + half + 1;
-                const int out = j - half;
-                sum += (in < length ? line[std::size_t(in)] : 0) - (out >= 0 ? line[std::size_t(out)] : 0);
-            }
-        }
-    };
-    // Down the columns a row at a time, with every column's sum kept at
-    // once: the same sums as column by column, without striding through the
-    // image for every column.
-    std::vector<uchar> before;
-    std::vector<int> sums;
-    auto down = [&] {
-        before.assign(pixels, pixels + stride * h);
-        sums.assign(std::size_t(w), 0);
-        auto add = [&](int y, int sign) {
-            const uchar* row = before.data() + y * stride;
-            for (int x = 0; x < w; ++x)
-                sums[std::size_t(x)] += sign * row[x];
-        };
-        for (int y = 0; y <= half && y < h; ++y)
-            add(y, 1);
-        for (int y = 0; y < h; ++y) {
-            uchar* row = pixels + y * stride;
-            for (int x = 0; x < w; ++x)
-                row[x] = mean[std::size_t(sums[std::size_t(x)])];
-            if (y + half + 1 < h)
-                add(y + half + 1, 1);
-            if (y - half >= 0)
-                add(y - half, -1);
-        }
-    };
-    for (int round = 0; round < 3; ++round) {
-        pass(h, w, [&](int y, int x) { return pixels + y * stride + x; });
-        down();
-    }
-}
-
-} // namespace
-
 QRectF CalculatorView::shadowBox(const QRectF& face)
 {
     const double scale = face.width() / faceWidth;
@@ -492,79 +421,44 @@ QRectF CalculatorView::shadowBox(const QRectF& face)
 namespace {
 
 // The face's shadow at full size, with room for the blur on every side.
-QImage makeShadow(double naturalHeight)
+ShadowBlur::Shape shadowShape(double naturalHeight)
 {
-    const QSize size(int(std::ceil(CalculatorView::faceWidth + 2 * CalculatorView::shadowReach)),
-                     int(std::ceil(naturalHeight + 2 * CalculatorView::shadowReach)));
-    QImage mask(size, QImage::Format_Alpha8);
-    mask.fill(0);
-    {
-        QPainter shape(&mask);
-        shape.setRenderHint(QPainter::Antialiasing, true);
-        QPainterPath body;
-        body.addRoundedRect(
-            QRectF(CalculatorView::shadowReach, CalculatorView::shadowReach, CalculatorView::faceWidth, naturalHeight),
-            34, 34);
-        shape.fillPath(body, Qt::black);
-    }
-    blurAlpha(mask, 10); // a blur radius of 20
-    return mask.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ShadowBlur::Shape shape;
+    shape.size = QSize(int(std::ceil(CalculatorView::faceWidth + 2 * CalculatorView::shadowReach)),
+                       int(std::ceil(naturalHeight + 2 * CalculatorView::shadowReach)));
+    shape.body =
+        QRectF(CalculatorView::shadowReach, CalculatorView::shadowReach, CalculatorView::faceWidth, naturalHeight);
+    shape.radius = 34;
+    shape.sigma = 10; // a blur radius of 20
+    return shape;
 }
 
-// One shadow for every face of that height; only the GUI thread touches it.
-struct Shadow {
-    QImage image;
-    double madeFor = 0;
-    std::future<QImage> pending;
-    double pendingFor = 0;
-};
-
-Shadow& shadow()
+// One shadow for every face of that height.
+ShadowBlur& shadow()
 {
-    static Shadow kept;
+    static ShadowBlur kept;
     return kept;
 }
 
-// The shadow needs nothing but the face's height: it is made on another
-// thread while the window is built, and the first paint picks it up.
+// The shadow needs nothing but the face's height: it is made while the
+// window is built, and the first paint picks it up.
 void prepareShadow(double naturalHeight)
 {
-    Shadow& s = shadow();
-    if ((!s.image.isNull() && s.madeFor == naturalHeight) || (s.pending.valid() && s.pendingFor == naturalHeight))
-        return;
-    // On a pool thread, its fills run in place; with none free, the first
-    // paint makes the shadow itself.
-    s.pending = onPoolThread([naturalHeight] { return makeShadow(naturalHeight); });
-    s.pendingFor = naturalHeight;
+    shadow().prepare(shadowShape(naturalHeight));
 }
 
-// The shadow's painting uses the toolkit: it must end while the application
-// lives, not while the program's statics are destroyed at exit.
-void finishShadow()
-{
-    Shadow& s = shadow();
-    if (s.pending.valid())
-        s.pending.wait();
-}
+void finishShadow() { shadow().finish(); }
 
 } // namespace
 
 void CalculatorView::paintShadow(QPainter& painter, const QRectF& face, double naturalHeight)
 {
-    Shadow& s = shadow();
-    if (s.pending.valid() && s.pendingFor == naturalHeight) {
-        s.image = s.pending.get();
-        s.madeFor = naturalHeight;
-    }
-    if (s.image.isNull() || s.madeFor != naturalHeight) {
-        s.image = makeShadow(naturalHeight);
-        s.madeFor = naturalHeight;
-    }
-    const QRectF target(shadowBox(face).topLeft(), QSizeF(s.image.size()) * (face.width() / faceWidth));
+    const QImage& image = shadow().shadow(shadowShape(naturalHeight));
+    const QRectF target(shadowBox(face).topLeft(), QSizeF(image.size()) * (face.width() / faceWidth));
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.setOpacity(0.23);
-    painter.drawImage(target, s.image);
+    painter.drawImage(target, image);
     painter.restore();
 }
 

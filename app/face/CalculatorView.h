@@ -1,8 +1,9 @@
 #pragma once
 
-#include "app/face/PaintCache.h"
 #include "app/model/CalculatorKey.h"
 #include "app/model/Publisher.h"
+#include "app/paint/Backdrop.h"
+#include "app/paint/PaintCache.h"
 
 #include <QFont>
 #include <QPointer>

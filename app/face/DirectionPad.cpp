@@ -1,8 +1,8 @@
 #include "app/face/DirectionPad.h"
 
 #include "app/face/CalculatorKeyButton.h"
-
 #include "app/model/AppModel.h"
+#include "app/paint/Backdrop.h"
 #include "app/style/Fonts.h"
 #include "app/style/Palette.h"
 #include "app/style/Symbols.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/face/PaintCache.h"
 #include "app/model/Direction.h"
+#include "app/paint/PaintCache.h"
 
 #include <QPointer>
 #include <QString>

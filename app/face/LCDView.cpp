@@ -2,9 +2,10 @@
 
 #include "app/face/BasicLCDView.h"
 #include "app/face/BasicLibraryLCDView.h"
+#include "app/face/LCDColumn.h"
 #include "app/face/PlotCanvas.h"
-#include "app/face/PoolThread.h"
 #include "app/model/AppModel.h"
+#include "app/paint/PoolThreadFill.h"
 #include "app/style/Fonts.h"
 #include "app/style/Palette.h"
 #include "app/style/Styling.h"
@@ -19,8 +20,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
-#include <future>
 
 namespace kx57 {
 
@@ -34,22 +33,6 @@ QString number(double value) { return q(NumberFormatter57::string(value)); }
 QFont statusFont() { return Fonts::mono(9, QFont::Bold); }
 
 bool drawnHere(LCDPage page) { return page != LCDPage::graph && page != LCDPage::programs && page != LCDPage::program; }
-
-// Draws into `image` from one of the painter's own pool threads, and waits:
-// a hundred thin lines handed out fill by fill cost far more than the lines.
-void drawOnPoolThread(QImage& image, const std::function<void(QPainter&)>& draw)
-{
-    std::future<void> done = onPoolThread([&] {
-        QPainter painter(&image);
-        draw(painter);
-    });
-    if (!done.valid()) {
-        QPainter painter(&image);
-        draw(painter);
-        return;
-    }
-    done.get();
-}
 
 } // namespace
 
@@ -414,16 +397,7 @@ void LCDView::paintEvent(QPaintEvent*)
     shape.addRoundedRect(QRectF(0, 0, w, h), 4, 4);
     // The screen and its grain stay the same from frame to frame.
     background_.paint(painter, *this, scale_, 0, [&](QPainter& screen) {
-        // Drawn as an image of the picture's pixels, then copied in as is.
-        const QPaintDevice& device = *screen.device();
-        QImage picture(device.width(), device.height(), QImage::Format_ARGB32_Premultiplied);
-        picture.setDevicePixelRatio(device.devicePixelRatioF());
-        picture.fill(Qt::transparent);
-        {
-            QPainter under(&picture);
-            Backdrop::paintUnder(under, *this);
-        }
-        drawOnPoolThread(picture, [&](QPainter& grain) {
+        fillOnPoolThread(screen, *this, [&](QPainter& grain) {
             grain.setRenderHint(QPainter::Antialiasing, true);
             grain.scale(scale_, scale_);
             grain.setClipPath(shape);
@@ -433,11 +407,6 @@ void LCDView::paintEvent(QPaintEvent*)
             for (double x = 0; x < w; x += 3)
                 grain.drawLine(QPointF(x, 0), QPointF(x, h));
         });
-        screen.save();
-        screen.resetTransform();
-        screen.setCompositionMode(QPainter::CompositionMode_Source);
-        screen.drawImage(QPointF(0, 0), picture);
-        screen.restore();
     });
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.scale(scale_, scale_);

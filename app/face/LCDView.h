@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/face/LCDText.h"
-#include "app/face/PaintCache.h"
 #include "app/model/LCDPage.h"
 #include "app/model/Publisher.h"
+#include "app/paint/PaintCache.h"
 #include "core/engine/AngleMode.h"
 #include "core/engine/GraphWindow.h"
 #include "core/engine/VariableTable.h"

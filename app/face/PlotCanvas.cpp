@@ -1,7 +1,7 @@
 #include "app/face/PlotCanvas.h"
 
-#include "app/face/PoolThread.h"
 #include "app/model/AppModel.h"
+#include "app/paint/PoolThread.h"
 #include "app/style/Fonts.h"
 #include "app/style/Palette.h"
 #include "app/style/Styling.h"

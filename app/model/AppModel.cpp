@@ -75,12 +75,19 @@ void AppModel::restore(WorkspaceSnapshot snap)
 
 void AppModel::announce(Part part, Announcement own)
 {
-    if (batchDepth_ > 0) {
-        batchParts_ |= ChangeSet{part};
-        if (own != Announcement::none)
-            batchOwn_ |= 1u << static_cast<unsigned>(own);
+    if (batchDepth_ == 0) {
+        announceAlone(part, own);
         return;
     }
+    batchParts_ |= ChangeSet{part};
+    if (own != Announcement::none)
+        batchOwn_ |= 1u << static_cast<unsigned>(own);
+}
+
+// Apart from the batched path above, which nearly every publish takes and
+// which so stays a few instructions.
+void AppModel::announceAlone(Part part, Announcement own)
+{
     // The same order as a batch's: the views refresh first.
     emit changed(ChangeSet{part});
     emitOwn(own);

@@ -268,6 +268,7 @@ private:
     // Publisher: changed() when the outermost batch closes, then the own signals
     // of what it stored, each once.
     void announce(Part part, Announcement own) override;
+    [[gnu::noinline]] void announceAlone(Part part, Announcement own);
     void emitOwn(Announcement own);
     void notify(std::string text) override { setNotice(std::move(text)); }
     void openBatch() override { ++batchDepth_; }

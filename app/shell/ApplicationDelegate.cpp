@@ -268,7 +268,11 @@ bool ApplicationDelegate::eventFilter(QObject* watched, QEvent* event)
 void ApplicationDelegate::installMenu()
 {
     if (window_)
-        MainMenu::install(*window_, *this);
+        MainMenu::install(*window_, {.about = [this] { about(); },
+                                     .openNotebook = [this] { openNotebook(); },
+                                     .saveNotebook = [this] { saveNotebook(); },
+                                     .openProgram = [this] { openProgram(); },
+                                     .saveProgram = [this] { saveProgram(); }});
 }
 
 void ApplicationDelegate::about() { MainMenu::showAbout(window_.get()); }

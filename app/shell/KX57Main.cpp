@@ -1,7 +1,7 @@
 #include "app/shell/KX57Main.h"
 
-#include "app/face/PoolThread.h"
 #include "app/model/AppModel.h"
+#include "app/paint/PoolThread.h"
 #include "app/shell/ApplicationDelegate.h"
 #include "app/shell/CommandLine.h"
 #include "app/shell/QuitSignals.h"

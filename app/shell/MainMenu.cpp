@@ -1,7 +1,6 @@
 #include "app/shell/MainMenu.h"
 
-#include "app/shell/ApplicationDelegate.h"
-#include "app/widgets/WrappedTextView.h"
+#include "app/widgets/SelectableText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -103,8 +102,9 @@ void labelDo(EditCommand command, QLabel& label)
         label.setSelection(0, static_cast<int>(label.text().size()));
 }
 
-// The notebook's cell output: read-only, it copies and selects.
-bool wrappedCan(EditCommand command, const WrappedTextView& view)
+// Read-only text views such as the notebook's cell output: they copy and
+// select.
+bool selectableCan(EditCommand command, const SelectableText& view)
 {
     if (command == EditCommand::copy)
         return view.hasSelectedText();
@@ -113,7 +113,7 @@ bool wrappedCan(EditCommand command, const WrappedTextView& view)
     return false;
 }
 
-void wrappedDo(EditCommand command, WrappedTextView& view)
+void selectableDo(EditCommand command, SelectableText& view)
 {
     if (command == EditCommand::copy)
         view.copy();
@@ -204,8 +204,8 @@ bool canPerform(EditCommand command, const QWidget* target)
         return editorCan(command, *plain);
     if (auto* label = qobject_cast<const QLabel*>(target))
         return labelCan(command, *label);
-    if (auto* wrapped = qobject_cast<const WrappedTextView*>(target))
-        return wrappedCan(command, *wrapped);
+    if (auto* selectable = dynamic_cast<const SelectableText*>(target))
+        return selectableCan(command, *selectable);
     return false;
 }
 
@@ -221,8 +221,8 @@ void perform(EditCommand command, QWidget* target)
         editorDo(command, *plain);
     else if (auto* label = qobject_cast<QLabel*>(target))
         labelDo(command, *label);
-    else if (auto* wrapped = qobject_cast<WrappedTextView*>(target))
-        wrappedDo(command, *wrapped);
+    else if (auto* selectable = dynamic_cast<SelectableText*>(target))
+        selectableDo(command, *selectable);
 }
 
 QString version()
@@ -239,13 +239,13 @@ QString aboutText()
                           "this is an independent implementation.");
 }
 
-void install(QMainWindow& window, ApplicationDelegate& delegate)
+void install(QMainWindow& window, const Actions& actions)
 {
     QMenuBar* bar = new QMenuBar(&window);
 
     QMenu* application = bar->addMenu(productName);
-    QObject::connect(application->addAction(QStringLiteral("About ") + productName), &QAction::triggered, &delegate,
-                     &ApplicationDelegate::about);
+    QAction* about = application->addAction(QStringLiteral("About ") + productName);
+    QObject::connect(about, &QAction::triggered, about, actions.about);
     application->addSeparator();
     QAction* quit = application->addAction(QStringLiteral("Quit ") + productName);
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -255,15 +255,15 @@ void install(QMainWindow& window, ApplicationDelegate& delegate)
     QMenu* file = bar->addMenu(QStringLiteral("File"));
     QAction* open = file->addAction(QStringLiteral("Open Notebook\u2026"));
     open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    QObject::connect(open, &QAction::triggered, &delegate, &ApplicationDelegate::openNotebook);
+    QObject::connect(open, &QAction::triggered, open, actions.openNotebook);
     QAction* save = file->addAction(QStringLiteral("Save Notebook As\u2026"));
     save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    QObject::connect(save, &QAction::triggered, &delegate, &ApplicationDelegate::saveNotebook);
+    QObject::connect(save, &QAction::triggered, save, actions.saveNotebook);
     file->addSeparator();
-    QObject::connect(file->addAction(QStringLiteral("Import TI-BASIC Program\u2026")), &QAction::triggered, &delegate,
-                     &ApplicationDelegate::openProgram);
-    QObject::connect(file->addAction(QStringLiteral("Export TI-BASIC Program\u2026")), &QAction::triggered, &delegate,
-                     &ApplicationDelegate::saveProgram);
+    QAction* import = file->addAction(QStringLiteral("Import TI-BASIC Program\u2026"));
+    QObject::connect(import, &QAction::triggered, import, actions.openProgram);
+    QAction* exportProgram = file->addAction(QStringLiteral("Export TI-BASIC Program\u2026"));
+    QObject::connect(exportProgram, &QAction::triggered, exportProgram, actions.saveProgram);
 
     QMenu* edit = bar->addMenu(QStringLiteral("Edit"));
     std::vector<std::pair<QAction*, EditCommand>> items{

@@ -2,17 +2,26 @@
 
 #include <QString>
 
+#include <functional>
+
 class QMainWindow;
 class QWidget;
 
 namespace kx57 {
 
-class ApplicationDelegate;
-
 // The window's menu bar: the application menu (about, quit), File (notebook
-// and TI-BASIC files, through the delegate) and Edit (the standard editing
-// commands of whatever text view has focus).
+// and TI-BASIC files, through the actions the shell gives) and Edit (the
+// standard editing commands of whatever text view has focus).
 namespace MainMenu {
+
+// What the application and File items do.
+struct Actions {
+    std::function<void()> about;
+    std::function<void()> openNotebook;
+    std::function<void()> saveNotebook;
+    std::function<void()> openProgram;
+    std::function<void()> saveProgram;
+};
 
 // The Edit menu's commands.
 enum class EditCommand { undo, redo, cut, copy, paste, selectAll };
@@ -28,7 +37,7 @@ QString version();
 // The about panel's text: name, version and the two credit lines.
 QString aboutText();
 
-void install(QMainWindow& window, ApplicationDelegate& delegate);
+void install(QMainWindow& window, const Actions& actions);
 // Opens the about panel over the window and returns at once.
 void showAbout(QWidget* parent);
 

@@ -1,11 +1,12 @@
 #include "app/studio/CalculatorColumn.h"
 
 #include "app/face/CalculatorView.h"
-#include "app/face/PaintCache.h"
+#include "app/paint/PaintCache.h"
+#include "app/paint/WholePicture.h"
 #include "app/style/Fonts.h"
 #include "app/style/Palette.h"
-#include "app/widgets/StatusDot.h"
 #include "app/style/Styling.h"
+#include "app/widgets/StatusDot.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "app/studio/StudioTabButton.h"
 
-#include "app/face/PaintCache.h"
+#include "app/paint/KeptPaint.h"
 #include "app/style/Fonts.h"
 #include "app/style/Palette.h"
 #include "app/style/Symbols.h"

@@ -1,20 +1,20 @@
 #include "app/studio/WorkspaceView.h"
 
-#include "app/face/PaintCache.h"
 #include "app/model/AppModel.h"
-#include "app/studio/basic/BasicStudioView.h"
+#include "app/paint/KeptPaint.h"
 #include "app/studio/CalculatorColumn.h"
+#include "app/studio/StudioTabButton.h"
+#include "app/studio/basic/BasicStudioView.h"
+#include "app/studio/data/StatisticsView.h"
 #include "app/studio/graph/GraphStudioView.h"
 #include "app/studio/history/HistoryView.h"
 #include "app/studio/notebook/NotebookView.h"
-#include "app/studio/data/StatisticsView.h"
-#include "app/studio/StudioTabButton.h"
 #include "app/style/Fonts.h"
 #include "app/style/Palette.h"
-#include "app/widgets/SectionEyebrow.h"
-#include "app/widgets/StatusDot.h"
 #include "app/style/Styling.h"
 #include "app/style/Symbols.h"
+#include "app/widgets/SectionEyebrow.h"
+#include "app/widgets/StatusDot.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

@@ -6,9 +6,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QFontMetrics>
-#include <QFontMetricsF>
-#include <QHash>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -18,303 +15,10 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <list>
 #include <tuple>
-#include <unordered_map>
 
 namespace kx57 {
-
-// What a text measures in one font, whatever the width it is shown at: its
-// paragraphs and their natural widths, the advance of every character, and
-// (worked out the first time a paragraph has to wrap) the pieces between the
-// places where its lines may break.
-struct WrappedTextView::Measures {
-    QString text;
-    QString fontKey;
-    int lineHeight = 0;
-    int ascent = 0;
-    float tabStop = 0;
-
-    struct Paragraph {
-        int start;
-        int length;
-        float width;
-    };
-    std::vector<Paragraph> paragraphs;
-    std::array<float, 128> ascii{};
-    // Per UTF-16 unit when the text holds more than ASCII: a character's
-    // advance stands on its first unit, the others of it count nothing.
-    std::vector<float> advances;
-
-    float advance(int i, float x) const
-    {
-        const char16_t c = text[i].unicode();
-        if (c == u'\t')
-            return static_cast<float>((std::floor(x / tabStop) + 1) * tabStop) - x;
-        if (!advances.empty())
-            return advances[static_cast<std::size_t>(i)];
-        return c < 128 ? ascii[c] : 0;
-    }
-
-    // The pieces of a paragraph between the places where a line may break:
-    // where each ends, its width and the width of the blanks that end it.
-    // Empty for a paragraph with tabs, whose widths depend on where a piece
-    // starts.
-    struct Piece {
-        int end;
-        float width;
-        float blanks;
-    };
-    const std::vector<Piece>& pieces(std::size_t paragraph) const
-    {
-        auto known = pieceCache.find(paragraph);
-        if (known != pieceCache.end())
-            return known->second;
-        const Paragraph& p = paragraphs[paragraph];
-        std::vector<Piece> result;
-        const QStringView units(text.constData() + p.start, p.length);
-        if (!units.contains(u'\t')) {
-            QTextBoundaryFinder finder(QTextBoundaryFinder::Line, units.data(), p.length);
-            int from = p.start;
-            for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary()) {
-                const int end = p.start + static_cast<int>(at);
-                Piece piece{end, 0, 0};
-                for (int i = from; i < end; ++i) {
-                    const float step = advance(i, 0);
-                    piece.width += step;
-                    piece.blanks = text[i] == u' ' ? piece.blanks + step : 0;
-                }
-                result.push_back(piece);
-                from = end;
-            }
-        }
-        return pieceCache.emplace(paragraph, std::move(result)).first->second;
-    }
-
-    // Breaks [from, end) into lines at any character, the first line already
-    // holding `x` from lineStart on; returns the width of the last line.
-    float breakAnywhere(std::vector<Line>& lines, int& lineStart, int from, int end, float x, float width) const
-    {
-        for (int i = from; i < end;) {
-            const float step = advance(i, x);
-            const char16_t c = text[i].unicode();
-            // Blanks hang past the edge; any other character that does not
-            // fit starts the next line. (The rest of a character measures
-            // nothing and stays with its start.)
-            if (step > 0 && x + step > width && i > lineStart && c != u' ' && c != u'\t') {
-                lines.push_back({lineStart, i - lineStart});
-                lineStart = i;
-                x = 0;
-                continue;
-            }
-            x += step;
-            ++i;
-        }
-        return x;
-    }
-
-    std::vector<Line> wrap(float width) const
-    {
-        std::vector<Line> lines;
-        lines.reserve(paragraphs.size());
-        for (std::size_t index = 0; index < paragraphs.size(); ++index) {
-            const Paragraph& p = paragraphs[index];
-            const int end = p.start + p.length;
-            if (p.width <= width) {
-                lines.push_back({p.start, p.length});
-                continue;
-            }
-            int lineStart = p.start;
-            const std::vector<Piece>& parts = pieces(index);
-            if (parts.empty()) {
-                // Tabs: character by character.
-                breakAnywhere(lines, lineStart, p.start, end, 0, width);
-                lines.push_back({lineStart, end - lineStart});
-                continue;
-            }
-            // Whole pieces while they fit (their final blanks may hang past
-            // the edge); a piece longer than a line breaks inside.
-            float x = 0;
-            int from = p.start;
-            for (const Piece& piece : parts) {
-                const float shown = piece.width - piece.blanks;
-                if (x > 0 && x + shown > width) {
-                    lines.push_back({lineStart, from - lineStart});
-                    lineStart = from;
-                    x = 0;
-                }
-                if (shown <= width)
-                    x += piece.width;
-                else
-                    x = breakAnywhere(lines, lineStart, from, piece.end, x, width);
-                from = piece.end;
-            }
-            lines.push_back({lineStart, end - lineStart});
-        }
-        return lines;
-    }
-
-    // The lines at a width, kept for the few widths asked about last.
-    std::shared_ptr<const std::vector<Line>> linesAt(int width) const
-    {
-        for (auto it = wraps.begin(); it != wraps.end(); ++it)
-            if (it->first == width) {
-                wraps.splice(wraps.begin(), wraps, it);
-                return wraps.front().second;
-            }
-        auto lines = std::make_shared<const std::vector<Line>>(wrap(static_cast<float>(std::max(width, 1))));
-        wraps.emplace_front(width, lines);
-        if (wraps.size() > 6)
-            wraps.pop_back();
-        return lines;
-    }
-
-    mutable std::unordered_map<std::size_t, std::vector<Piece>> pieceCache;
-    mutable std::list<std::pair<int, std::shared_ptr<const std::vector<Line>>>> wraps;
-};
-
-namespace {
-
-using Measures = WrappedTextView::Measures;
-
-// The figures of a font that every text in it shares, measured once per font:
-// views of many short texts would otherwise measure the same 128 characters
-// over and over. Control characters are measured only once a text holds
-// them: no font has them, and looking for them through every fallback font
-// costs more than all the others together.
-void fontFigures(const QFont& font, const QString& text, Measures& m)
-{
-    static std::list<Measures> fonts;
-    constexpr float unmeasured = -1;
-    const auto control = [](char16_t c) { return c < 32 || c == 127; };
-    const QString key = font.key();
-    auto kept =
-        std::find_if(fonts.begin(), fonts.end(), [&key](const Measures& known) { return known.fontKey == key; });
-    if (kept == fonts.end()) {
-        Measures& fresh = fonts.emplace_front();
-        fresh.fontKey = key;
-        const QFontMetrics whole(font);
-        fresh.lineHeight = whole.lineSpacing();
-        fresh.ascent = whole.ascent();
-        const QFontMetricsF metrics(font);
-        for (char16_t c = 0; c < 128; ++c)
-            fresh.ascii[c] = control(c) ? unmeasured : static_cast<float>(metrics.horizontalAdvance(QChar(c)));
-        fresh.tabStop = std::max(1.0f, 8 * fresh.ascii[u' ']);
-        if (fonts.size() > 16)
-            fonts.pop_back();
-        kept = fonts.begin();
-    }
-    for (const QChar unit : text) {
-        const char16_t c = unit.unicode();
-        if (c < 128 && kept->ascii[c] == unmeasured)
-            kept->ascii[c] = static_cast<float>(QFontMetricsF(font).horizontalAdvance(unit));
-    }
-    m.fontKey = kept->fontKey;
-    m.lineHeight = kept->lineHeight;
-    m.ascent = kept->ascent;
-    m.ascii = kept->ascii;
-    m.tabStop = kept->tabStop;
-}
-
-std::shared_ptr<Measures> measure(const QString& text, const QFont& font)
-{
-    auto m = std::make_shared<Measures>();
-    m->text = text;
-    fontFigures(font, text, *m);
-    const QFontMetricsF metrics(font);
-
-    const int size = static_cast<int>(text.size());
-    const QChar* units = text.constData();
-    const bool ascii = std::all_of(units, units + size, [](QChar c) { return c.unicode() < 128; });
-    if (!ascii) {
-        // Each user-perceived character measured as the font draws it.
-        m->advances.assign(static_cast<std::size_t>(size), 0);
-        QHash<QString, float> known;
-        QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
-        int start = 0;
-        for (qsizetype end = clusters.toNextBoundary(); end > 0; end = clusters.toNextBoundary()) {
-            const int length = static_cast<int>(end) - start;
-            const QStringView cluster(units + start, length);
-            if (length == 1 && units[start].unicode() < 128) {
-                m->advances[static_cast<std::size_t>(start)] = m->ascii[units[start].unicode()];
-            } else if (cluster.contains(u'\n')) {
-                // A line break ends a paragraph even inside a cluster ("\r\n").
-                for (int i = start; i < static_cast<int>(end); ++i)
-                    if (units[i].unicode() < 128)
-                        m->advances[static_cast<std::size_t>(i)] = m->ascii[units[i].unicode()];
-            } else {
-                const QString key = cluster.toString();
-                auto found = known.find(key);
-                if (found == known.end())
-                    found = known.insert(key, static_cast<float>(metrics.horizontalAdvance(key)));
-                m->advances[static_cast<std::size_t>(start)] = *found;
-            }
-            start = static_cast<int>(end);
-        }
-    }
-
-    int start = 0;
-    float x = 0;
-    for (int i = 0; i <= size; ++i) {
-        if (i == size || units[i] == u'\n') {
-            m->paragraphs.push_back({start, i - start, x});
-            start = i + 1;
-            x = 0;
-        } else {
-            x += m->advance(i, x);
-        }
-    }
-    return m;
-}
-
-// Measures are shared between views of the same text and kept a while after
-// the last view of them is gone: a tab built anew finds them again.
-std::shared_ptr<Measures> measuresFor(const QString& text, const QFont& font)
-{
-    static std::list<std::shared_ptr<Measures>> recent;
-    // Every text measured that something still holds (a view, or the notebook
-    // for a cell out of sight), however long ago it was measured.
-    static std::vector<std::weak_ptr<Measures>> held;
-    const QString key = font.key();
-    auto same = [&](const Measures& m) { return m.text.size() == text.size() && m.fontKey == key && m.text == text; };
-    for (auto it = recent.begin(); it != recent.end(); ++it) {
-        if (same(**it)) {
-            recent.splice(recent.begin(), recent, it);
-            return recent.front();
-        }
-    }
-    std::shared_ptr<Measures> found;
-    std::erase_if(held, [&](const std::weak_ptr<Measures>& weak) {
-        std::shared_ptr<Measures> m = weak.lock();
-        if (m && !found && same(*m))
-            found = m;
-        return !m;
-    });
-    if (found)
-        recent.push_front(found);
-    else {
-        recent.push_front(measure(text, font));
-        held.push_back(recent.front());
-    }
-    std::shared_ptr<Measures> result = recent.front();
-    // At most 32 texts, and at most 16 MB of them.
-    constexpr qsizetype keptUnits = 8 << 20;
-    qsizetype units = 0;
-    std::size_t count = 0;
-    for (auto it = recent.begin(); it != recent.end();) {
-        units += (*it)->text.size();
-        ++count;
-        if (it != recent.begin() && (count > 32 || units > keptUnits))
-            it = recent.erase(it);
-        else
-            ++it;
-    }
-    return result;
-}
-
-} // namespace
 
 // What assistive technology reads: like the labels it stands for, a static
 // text whose name is the text (unless one is given), with the text, the
@@ -451,10 +155,10 @@ WrappedTextView::WrappedTextView(QWidget* parent) : QWidget(parent)
 
 WrappedTextView::~WrappedTextView() = default;
 
-const WrappedTextView::Measures& WrappedTextView::measures() const
+const TextMeasures& WrappedTextView::measures() const
 {
     if (!measures_)
-        measures_ = measuresFor(QString(), font());
+        measures_ = TextMeasures::of(QString(), font());
     return *measures_;
 }
 
@@ -464,7 +168,7 @@ void WrappedTextView::setText(const QString& text)
         return;
     const bool hadSelection = hasSelectedText();
     const QString old = QAccessible::isActive() ? measures().text : QString();
-    measures_ = measuresFor(text, font());
+    measures_ = TextMeasures::of(text, font());
     shown_.reset();
     shownWidth_ = -1;
     anchor_ = caret_ = 0;
@@ -519,21 +223,10 @@ int WrappedTextView::lineTop(int line) const
     return line * pitch();
 }
 
-std::shared_ptr<Measures> WrappedTextView::measured(const QString& text, const QFont& font)
-{
-    return measuresFor(text, font);
-}
-
-int WrappedTextView::heightFor(const Measures& measures, int extraSpacing, int width)
-{
-    const auto count = static_cast<int>(measures.linesAt(width)->size());
-    return count * (measures.lineHeight + extraSpacing) - extraSpacing;
-}
-
 int WrappedTextView::heightForWidth(int width) const
 {
     hintWidth_ = width;
-    return heightFor(measures(), extraSpacing_, width);
+    return measures().height(extraSpacing_, width);
 }
 
 QSize WrappedTextView::sizeHint() const
@@ -543,7 +236,7 @@ QSize WrappedTextView::sizeHint() const
     // without one): a long text is not wrapped again at a width it will not take.
     int width = hintWidth_;
     if (width <= 0)
-        width = measures().wraps.empty() ? std::max(this->width(), 100) : measures().wraps.front().first;
+        width = measures().lastWrapWidth().value_or(std::max(this->width(), 100));
     return {width, heightForWidth(width)};
 }
 
@@ -724,7 +417,7 @@ void WrappedTextView::mouseDoubleClickEvent(QMouseEvent* event)
     const int at = offsetAt(event->position().toPoint());
     const auto& paragraphs = measures().paragraphs;
     auto paragraph = std::upper_bound(paragraphs.begin(), paragraphs.end(), at,
-                                      [](int offset, const Measures::Paragraph& p) { return offset < p.start; });
+                                      [](int offset, const TextMeasures::Paragraph& p) { return offset < p.start; });
     if (paragraph == paragraphs.begin())
         return;
     --paragraph;
@@ -766,7 +459,7 @@ void WrappedTextView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange && measures_ && measures_->fontKey != font().key()) {
-        measures_ = measuresFor(measures_->text, font());
+        measures_ = TextMeasures::of(measures_->text, font());
         shown_.reset();
         shownWidth_ = -1;
         updateGeometry();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/paint/TextMeasures.h"
+#include "app/widgets/SelectableText.h"
+
 #include <QFont>
 #include <QWidget>
 
@@ -18,7 +21,7 @@ class WrappedTextAccessible;
 // shown (a tab shown again) lays it out at once, however long it is.
 // Assistive technology reads its text, selection and caret through its
 // accessible interface.
-class WrappedTextView : public QWidget {
+class WrappedTextView : public QWidget, public SelectableText {
     Q_OBJECT
 
 public:
@@ -26,13 +29,13 @@ public:
     ~WrappedTextView() override;
 
     void setText(const QString& text);
-    const QString& text() const;
+    const QString& text() const override;
     // Added between two lines, in pixels.
     void setLineSpacing(int extra);
     int lineSpacing() const { return extraSpacing_; }
 
     QString selectedText() const;
-    bool hasSelectedText() const { return anchor_ != caret_; }
+    bool hasSelectedText() const override { return anchor_ != caret_; }
     // The selection as text offsets, start before end.
     std::pair<int, int> selection() const;
     // The selection's moving end, where the keyboard caret is.
@@ -41,10 +44,7 @@ public:
 
     // The wrapped lines at a width: where each starts in the text and how many
     // units it takes (its line break excluded), and the top of line i.
-    struct Line {
-        int start;
-        int length;
-    };
+    using Line = TextMeasures::Line;
     std::vector<Line> lines(int width) const;
     int lineTop(int line) const;
     // The text offset nearest to a point, as a click there would take it.
@@ -56,8 +56,8 @@ public:
     QSize minimumSizeHint() const override;
 
 public slots:
-    void copy() const;
-    void selectAll();
+    void copy() const override;
+    void selectAll() override;
 
 signals:
     void copyAvailable(bool available);
@@ -72,14 +72,6 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-public:
-    struct Measures;
-    // A text measured in a font, shared with the views that show it: what
-    // holds a text that no view shows yet (the notebook's cells out of sight)
-    // reckons its height with it, without a view and without laying it out.
-    static std::shared_ptr<Measures> measured(const QString& text, const QFont& font);
-    static int heightFor(const Measures& measures, int extraSpacing, int width);
-
 private:
     friend class WrappedTextAccessible;
 
@@ -88,9 +80,9 @@ private:
     double xAt(const Line& line, int offset) const;
     void select(int anchor, int caret);
 
-    const Measures& measures() const;
+    const TextMeasures& measures() const;
 
-    mutable std::shared_ptr<Measures> measures_; // made on first use
+    mutable std::shared_ptr<TextMeasures> measures_; // made on first use
     int extraSpacing_ = 0;
     mutable std::shared_ptr<const std::vector<Line>> shown_; // the lines at shownWidth_
     mutable int shownWidth_ = -1;

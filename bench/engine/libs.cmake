@@ -1,3 +1,4 @@
+target_link_libraries(bench_engine PRIVATE kx57_engine)
 # muparser, when installed, runs the same lines for comparison.
 find_package(PkgConfig QUIET)
 if(PKG_CONFIG_FOUND)

@@ -1,1 +1,1 @@
-target_link_libraries(bench_heavy PRIVATE kx57_ui)
+target_link_libraries(bench_heavy PRIVATE kx57_studio kx57_studio_notebook)

@@ -22,12 +22,12 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/FilePanels.h"
+#include "app/studio/WorkspaceView.h"
 #include "app/studio/notebook/NotebookCellView.h"
 #include "app/studio/notebook/NotebookView.h"
-#include "app/studio/WorkspaceView.h"
+#include "bench/common/QuietSpawn.h"
 #include "core/workspace/NotebookStore.h"
 #include "core/workspace/WorkspaceStore.h"
-#include "bench/common/QuietSpawn.h"
 #include "tests/app/studio/WheelEvents.h"
 
 #include <QApplication>

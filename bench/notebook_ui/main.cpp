@@ -4,11 +4,11 @@
 // until its layout and painting are done.
 
 #include "app/model/AppModel.h"
-#include "app/widgets/CodeEditor.h"
+#include "app/studio/WorkspaceView.h"
 #include "app/studio/notebook/NotebookCellView.h"
 #include "app/studio/notebook/NotebookView.h"
+#include "app/widgets/CodeEditor.h"
 #include "app/widgets/PythonTextView.h"
-#include "app/studio/WorkspaceView.h"
 #include "tests/app/studio/WheelEvents.h"
 
 #include <QApplication>

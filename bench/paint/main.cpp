@@ -5,9 +5,9 @@
 
 #include "app/face/CalculatorView.h"
 #include "app/face/PlotCanvas.h"
-#include "app/face/PoolThread.h"
 #include "app/model/AppModel.h"
 #include "app/model/Keys.h"
+#include "app/paint/PoolThread.h"
 #include "app/studio/WorkspaceView.h"
 
 #include <QApplication>

@@ -1,1 +1,1 @@
-target_link_libraries(bench_refresh PRIVATE kx57_ui)
+target_link_libraries(bench_refresh PRIVATE kx57_studio kx57_face)

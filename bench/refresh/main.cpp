@@ -11,10 +11,10 @@
 //     -n   repeats of each step, after one warm-up (default 40); medians shown
 //     -v   after each row, the objects that got the events of one more step
 
-#include "app/face/PoolThread.h"
 #include "app/model/AppModel.h"
 #include "app/model/BasicScheduler.h"
 #include "app/model/Keys.h"
+#include "app/paint/PoolThread.h"
 #include "app/studio/WorkspaceView.h"
 #include "tests/app/face/FaceTestSupport.h"
 

@@ -3,7 +3,8 @@
 #include "base/IndexedText.h"
 #include "base/NumberText.h"
 #include "base/Unicode.h"
-#include "core/basic/TIBasicScanner.h"
+#include "core/basic/BasicScanner.h"
+#include "core/basic/TIBasicNumericSource.h"
 #include "core/basic/TIBasicSyntax.h"
 #include "core/engine/CalculatorError.h"
 #include "core/engine/ExpressionEngine.h"
@@ -295,6 +296,8 @@ BasicValue TIBasicExpression::evaluateValue(std::string_view text)
 
     return BasicValue::fromNumber(ExpressionEngine{}.evaluate(numericSource(t), emptyTable(), angleMode));
 }
+
+std::string TIBasicExpression::numericSource(std::string_view text) { return TIBasicNumericSource(*this).text(text); }
 
 BasicValue TIBasicExpression::binary(const OperatorSplit& split)
 {

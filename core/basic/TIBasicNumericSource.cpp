@@ -1,14 +1,15 @@
-// Numeric TI-BASIC text rewritten for the calculator's engine: every value
-// written out as a number.
-#include "core/basic/TIBasicExpression.h"
+#include "core/basic/TIBasicNumericSource.h"
 
 #include "base/NumberText.h"
 #include "base/Unicode.h"
-#include "core/basic/TIBasicScanner.h"
+#include "core/basic/BasicScanner.h"
+#include "core/basic/TIBasicExpression.h"
 #include "core/basic/TIBasicSyntax.h"
 #include "core/engine/CalculatorError.h"
+#include "core/engine/ExpressionFunctions.h"
 #include "core/engine/ExpressionLexer.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -23,42 +24,37 @@ struct Name {
     NameKind kind;
 };
 
-// Longest first, so that a longer name wins at the same position.
-constexpr std::array<Name, 33> names{{
+// TI-BASIC's own names; the engine's functions join them from its list.
+constexpr std::array<Name, 12> ownNames{{
     {"getKey", NameKind::getKey},
     {"length", NameKind::basicFunction},
     {"iPart", NameKind::basicFunction},
     {"fPart", NameKind::basicFunction},
     {"round", NameKind::basicFunction},
-    {"floor", NameKind::calculatorFunction},
     {"nRoot", NameKind::calculatorFunction},
-    {"asin", NameKind::calculatorFunction},
-    {"acos", NameKind::calculatorFunction},
-    {"atan", NameKind::calculatorFunction},
-    {"sinh", NameKind::calculatorFunction},
-    {"cosh", NameKind::calculatorFunction},
-    {"tanh", NameKind::calculatorFunction},
-    {"sqrt", NameKind::calculatorFunction},
-    {"cbrt", NameKind::calculatorFunction},
-    {"ceil", NameKind::calculatorFunction},
-    {"sin", NameKind::calculatorFunction},
-    {"cos", NameKind::calculatorFunction},
-    {"tan", NameKind::calculatorFunction},
-    {"abs", NameKind::calculatorFunction},
-    {"log", NameKind::calculatorFunction},
-    {"exp", NameKind::calculatorFunction},
-    {"min", NameKind::calculatorFunction},
-    {"max", NameKind::calculatorFunction},
-    {"nCr", NameKind::calculatorFunction},
-    {"nPr", NameKind::calculatorFunction},
     {"not", NameKind::basicFunction},
     {"sub", NameKind::basicFunction},
     {"int", NameKind::basicFunction},
     {"Ans", NameKind::answer},
-    {"ln", NameKind::calculatorFunction},
     {"pi", NameKind::pi},
     {"e", NameKind::e},
 }};
+
+constexpr std::size_t passedOnCount
+    = std::ranges::count_if(expression::functionList, [](const auto& f) { return !f.basicName.empty(); });
+
+// Longest first, so that a longer name wins at the same position.
+constexpr std::array<Name, ownNames.size() + passedOnCount> names = [] {
+    std::array<Name, ownNames.size() + passedOnCount> all{};
+    std::size_t count = 0;
+    for (const Name& name : ownNames)
+        all[count++] = name;
+    for (const expression::FunctionInfo& function : expression::functionList)
+        if (!function.basicName.empty())
+            all[count++] = {function.basicName, NameKind::calculatorFunction};
+    std::ranges::sort(all, [](const Name& a, const Name& b) { return a.text.size() > b.text.size(); });
+    return all;
+}();
 
 constexpr std::string_view piText = "(3.141592653589793)";
 constexpr std::string_view eText = "(2.718281828459045)";
@@ -84,7 +80,7 @@ void appendValue(std::string& out, double value)
    Names are matched longest first, with nothing required after them. Every
    value, a group's arguments included, is written into the engine text as a
    number in parentheses. */
-std::string TIBasicExpression::numericSource(std::string_view text)
+std::string TIBasicNumericSource::text(std::string_view text)
 {
     const BasicScanner chars(text);
     const std::size_t n = chars.size();
@@ -114,12 +110,12 @@ std::string TIBasicExpression::numericSource(std::string_view text)
             r += '(';
             bool first = true;
             for (const auto& argument : arguments) {
-                const BasicValue value = evaluateValue(argument);
+                const BasicValue value = expression_.evaluateValue(argument);
                 if (value.isString())
                     throw CalculatorError::domain("A numeric expression is required.");
                 if (!first)
                     r += ',';
-                r += numberText(value.number());
+                r += TIBasicExpression::numberText(value.number());
                 first = false;
             }
             r += ')';
@@ -168,16 +164,16 @@ std::string TIBasicExpression::numericSource(std::string_view text)
                 const std::size_t after = i + match->text.size();
                 switch (match->kind) {
                 case NameKind::getKey:
-                    keyRead = true;
-                    if (lastKey == 0)
-                        yieldForKey = true;
-                    appendValue(r, static_cast<double>(lastKey));
-                    lastKey = 0;
+                    expression_.keyRead = true;
+                    if (expression_.lastKey == 0)
+                        expression_.yieldForKey = true;
+                    appendValue(r, static_cast<double>(expression_.lastKey));
+                    expression_.lastKey = 0;
                     i = after;
                     break;
                 case NameKind::answer: {
-                    const auto found = variables.find("Ans");
-                    appendValue(r, found == variables.end() ? 0.0 : found->second);
+                    const auto found = expression_.variables.find("Ans");
+                    appendValue(r, found == expression_.variables.end() ? 0.0 : found->second);
                     i = after;
                     break;
                 }
@@ -198,7 +194,7 @@ std::string TIBasicExpression::numericSource(std::string_view text)
                         throw CalculatorError::syntax(std::string(match->text) + " requires parentheses.");
                     const auto close = chars.closing(after);
                     const std::size_t end = close ? *close + 1 : n;
-                    const BasicValue value = evaluateValue(chars.slice(i, end));
+                    const BasicValue value = expression_.evaluateValue(chars.slice(i, end));
                     if (value.isString())
                         throw CalculatorError::domain("A numeric expression is required.");
                     appendValue(r, value.number());
@@ -209,8 +205,8 @@ std::string TIBasicExpression::numericSource(std::string_view text)
                 continue;
             }
             if (BasicSyntax::isNumericVariable(ch)) {
-                const auto found = variables.find(std::string(ch));
-                appendValue(r, found == variables.end() ? 0.0 : found->second);
+                const auto found = expression_.variables.find(std::string(ch));
+                appendValue(r, found == expression_.variables.end() ? 0.0 : found->second);
                 ++i;
                 continue;
             }
@@ -226,7 +222,7 @@ std::string TIBasicExpression::numericSource(std::string_view text)
         afterLiteral = false;
         ++i;
     }
-    if (r.size() > maximumTextBytes)
+    if (r.size() > TIBasicExpression::maximumTextBytes)
         throw CalculatorError::tooComplex();
     return r;
 }

@@ -2,6 +2,7 @@
 
 #include "base/Unicode.h"
 #include "core/engine/CalculatorError.h"
+#include "core/engine/ExpressionFunctions.h"
 
 #include <cmath>
 
@@ -32,9 +33,12 @@ bool matchesNamePattern(std::string_view name)
 
 const std::set<std::string>& reserved()
 {
-    static const std::set<std::string> names = {"pi",  "sin",  "cos",  "tan",  "asin", "acos",  "atan", "sinh", "cosh",
-                                                "tanh", "sqrt", "cbrt", "abs",  "log",  "ln",    "exp",  "floor", "ceil",
-                                                "int",  "round", "min",  "max",  "ncr",  "npr",   "nroot"};
+    static const std::set<std::string> names = [] {
+        std::set<std::string> all{"pi", "nroot"};
+        for (const std::string_view name : expression::functionNames)
+            all.emplace(name);
+        return all;
+    }();
     return names;
 }
 

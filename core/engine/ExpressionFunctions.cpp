@@ -1,13 +1,22 @@
 #include "core/engine/ExpressionFunctions.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
 namespace kx57::expression {
 
+namespace {
+
+// Lengths outside these name no function.
+constexpr std::size_t shortestName = std::ranges::min(functionNames, {}, &std::string_view::size).size();
+constexpr std::size_t longestName = std::ranges::max(functionNames, {}, &std::string_view::size).size();
+
+} // namespace
+
 std::optional<FunctionId> functionNamed(std::string_view lowerName)
 {
-    if (lowerName.size() < 2 || lowerName.size() > 5)
+    if (lowerName.size() < shortestName || lowerName.size() > longestName)
         return std::nullopt;
     for (std::size_t i = 0; i < functionNames.size(); ++i)
         if (functionNames[i] == lowerName)

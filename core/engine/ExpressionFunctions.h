@@ -13,35 +13,42 @@
 
 namespace kx57::expression {
 
-// The callable names, in their declared order.
+// The functions called by name, in the order of ExpressionFunctionList.h.
 enum class FunctionId : std::int8_t {
-    sin,
-    cos,
-    tan,
-    asin,
-    acos,
-    atan,
-    sinh,
-    cosh,
-    tanh,
-    sqrt,
-    cbrt,
-    abs,
-    log,
-    ln,
-    exp,
-    floor,
-    ceil,
-    int_,
-    round,
-    min,
-    max,
-    ncr,
-    npr,
+#define KX57_FUNCTION(id, name, basic, op, arguments, domain, value) id,
+#include "core/engine/ExpressionFunctionList.h"
+#undef KX57_FUNCTION
 };
 
-constexpr std::array<std::string_view, 23> functionNames{"sin", "cos", "tan", "asin", "acos", "atan", "sinh", "cosh",
-    "tanh", "sqrt", "cbrt", "abs", "log", "ln", "exp", "floor", "ceil", "int", "round", "min", "max", "ncr", "npr"};
+enum class FunctionArguments : std::uint8_t { one, two, many };
+
+// What the list says of each function, by FunctionId.
+struct FunctionInfo {
+    std::string_view name;
+    std::string_view basicName; // empty where TI-BASIC has its own
+    FunctionArguments arguments;
+};
+
+inline constexpr std::array functionList{
+#define KX57_FUNCTION(id, name, basic, op, arguments, domain, value) \
+    FunctionInfo{name, basic, FunctionArguments::arguments},
+#include "core/engine/ExpressionFunctionList.h"
+#undef KX57_FUNCTION
+};
+
+constexpr std::size_t functionCount = functionList.size();
+
+constexpr const FunctionInfo& functionInfo(FunctionId function)
+{
+    return functionList[static_cast<std::size_t>(function)];
+}
+
+inline constexpr std::array<std::string_view, functionCount> functionNames = [] {
+    std::array<std::string_view, functionCount> names{};
+    for (std::size_t i = 0; i < functionCount; ++i)
+        names[i] = functionList[i].name;
+    return names;
+}();
 
 // The function called by a lower-case name.
 std::optional<FunctionId> functionNamed(std::string_view lowerName);
@@ -93,58 +100,50 @@ constexpr double largestFactorial = 170;
 double degreeSine(double h);
 double degreeCosine(double h);
 Fault tangent(double x, AngleMode angleMode, double& result);
+// n nCr r when `combination`, else n nPr r.
+Fault permutation(double n, double r, bool combination, double& result);
 
-// A one-argument function (not min, max, ncr, npr) of x. The result is
-// finite, but a zero may be negative.
-[[gnu::always_inline]] inline Fault apply(FunctionId function, double x, AngleMode angleMode, double& result)
+// The function's row of ExpressionFunctionList.h, of x where it takes one
+// argument, else of a and b = x (the first and the second). The result is
+// finite, but a zero may be negative. Inlined where `function` is a
+// constant, it is that one row's code.
+[[gnu::always_inline]] inline Fault apply(FunctionId function, double a, double x, AngleMode angleMode,
+                                          double& result)
 {
     const bool degrees = angleMode == AngleMode::degrees;
+    const double b = x;
     double y = 0;
+    Fault fault = Fault::none;
+    // How each domain of the list checks its value.
+#define KX57_DOMAIN_any(value) y = (value)
+#define KX57_DOMAIN_real(value) fault = checkFinite(y = (value))
+#define KX57_DOMAIN_positive(value) \
+    y = (value); \
+    if (!(x > 0)) \
+        fault = Fault::logarithmDomain
+#define KX57_DOMAIN_own(value) fault = (value)
     switch (function) {
-    case FunctionId::sin: y = degrees ? degreeSine(std::fmod(x, 360.0)) : std::sin(x); break;
-    case FunctionId::cos: y = degrees ? degreeCosine(std::fmod(x, 360.0)) : std::cos(x); break;
-    case FunctionId::tan:
-        if (const Fault fault = tangent(x, angleMode, y); fault != Fault::none)
-            return fault;
-        break;
-    case FunctionId::asin: y = degrees ? std::asin(x) * radiansToDegrees : std::asin(x); break;
-    case FunctionId::acos: y = degrees ? std::acos(x) * radiansToDegrees : std::acos(x); break;
-    case FunctionId::atan: y = degrees ? std::atan(x) * radiansToDegrees : std::atan(x); break;
-    case FunctionId::sinh: y = std::sinh(x); break;
-    case FunctionId::cosh: y = std::cosh(x); break;
-    case FunctionId::tanh: y = std::tanh(x); break;
-    case FunctionId::sqrt: y = std::sqrt(x); break;
-    case FunctionId::cbrt: y = std::cbrt(x); break;
-    case FunctionId::abs: y = std::fabs(x); break;
-    case FunctionId::log:
-        y = std::log10(x);
-        if (!(x > 0))
-            return Fault::logarithmDomain;
-        break;
-    case FunctionId::ln:
-        y = std::log(x);
-        if (!(x > 0))
-            return Fault::logarithmDomain;
-        break;
-    case FunctionId::exp: y = std::exp(x); break;
-    case FunctionId::floor: y = std::floor(x); break;
-    case FunctionId::ceil: y = std::ceil(x); break;
-    case FunctionId::int_: y = std::trunc(x); break;
-    case FunctionId::round: y = std::round(x); break;
-    case FunctionId::min:
-    case FunctionId::max:
-    case FunctionId::ncr:
-    case FunctionId::npr: y = x; break; // handled by the caller
+#define KX57_FUNCTION(id, name, basic, op, arguments, domain, value) \
+    case FunctionId::id: KX57_DOMAIN_##domain(value); break;
+#include "core/engine/ExpressionFunctionList.h"
+#undef KX57_FUNCTION
     }
-    // The others give a finite value for every finite x they accept.
-    const bool mayLeaveTheReals = function == FunctionId::asin || function == FunctionId::acos
-        || function == FunctionId::sinh || function == FunctionId::cosh || function == FunctionId::sqrt
-        || function == FunctionId::exp;
-    if (mayLeaveTheReals)
-        if (const Fault fault = checkFinite(y); fault != Fault::none)
-            return fault;
+#undef KX57_DOMAIN_any
+#undef KX57_DOMAIN_real
+#undef KX57_DOMAIN_positive
+#undef KX57_DOMAIN_own
+    (void)a;
+    (void)b;
+    if (fault != Fault::none)
+        return fault;
     result = y;
     return Fault::none;
+}
+
+// A one-argument function of x.
+[[gnu::always_inline]] inline Fault apply(FunctionId function, double x, AngleMode angleMode, double& result)
+{
+    return apply(function, 0, x, angleMode, result);
 }
 
 // Exponents that integerPower() takes.
@@ -309,9 +308,6 @@ inline Fault root(double degree, double radicand, double& result)
     return Fault::none;
 }
 
-
-// n nCr r when `combination`, else n nPr r.
-Fault permutation(double n, double r, bool combination, double& result);
 
 // n! for a whole n from 0 to 170, formed as 1·2·…·n.
 double factorial(int n);

@@ -135,10 +135,18 @@ void ExpressionProgram::runLanes(AngleMode angleMode, const double* xs, std::siz
         for (std::size_t k = 0; k < m; ++k)
             outcome(slow[k], ExpressionFunctions::detail::generalPower(slowBases[k], whole, y), to[slow[k]]);
     };
-    // One loop per function, so that each is specialised.
-    const auto call = [&](FunctionId function) __attribute__((always_inline)) {
+    // One loop per function, so that each is specialised. A function of two
+    // skips the lanes that failed, as a bad value can make it slow.
+    const auto call = [&](FunctionId function, double* below) __attribute__((always_inline)) {
+        if (functionInfo(function).arguments == FunctionArguments::one) {
+            for (std::size_t i = 0; i < n; ++i)
+                outcome(i, ExpressionFunctions::apply(function, top[i], angleMode, y), top[i]);
+            return;
+        }
         for (std::size_t i = 0; i < n; ++i)
-            outcome(i, ExpressionFunctions::apply(function, top[i], angleMode, y), top[i]);
+            if (!bad[i])
+                outcome(i, ExpressionFunctions::apply(function, below[i], top[i], angleMode, y), below[i]);
+        top = below;
     };
     // A polynomial's terms over the lanes, pushed or added to the top.
     const auto polynomialStep = [&](const Polynomial& polynomial) {
@@ -276,28 +284,6 @@ void ExpressionProgram::runLanes(AngleMode angleMode, const double* xs, std::siz
             for (std::size_t i = 0; i < n; ++i)
                 top[i] = check(i, top[i] / 100);
             break;
-        case Op::combination:
-        case Op::arrangement:
-            for (std::size_t i = 0; i < n; ++i)
-                if (!bad[i])
-                    outcome(i, ExpressionFunctions::permutation(below[i], top[i], in.op == Op::combination, y),
-                            below[i]);
-            top = below;
-            break;
-        case Op::minimum:
-            for (std::size_t i = 0; i < n; ++i)
-                if (!(top[i] < below[i]))
-                    top[i] = below[i];
-            std::copy(top, top + n, below);
-            top = below;
-            break;
-        case Op::maximum:
-            for (std::size_t i = 0; i < n; ++i)
-                if (!(top[i] > below[i]))
-                    top[i] = below[i];
-            std::copy(top, top + n, below);
-            top = below;
-            break;
         case Op::variableAddConstant:
             top += lanes;
             for (std::size_t i = 0; i < n; ++i)
@@ -336,25 +322,10 @@ void ExpressionProgram::runLanes(AngleMode angleMode, const double* xs, std::siz
                 values[i] = v;
             }
             return;
-        case Op::callSin: call(FunctionId::sin); break;
-        case Op::callCos: call(FunctionId::cos); break;
-        case Op::callTan: call(FunctionId::tan); break;
-        case Op::callAsin: call(FunctionId::asin); break;
-        case Op::callAcos: call(FunctionId::acos); break;
-        case Op::callAtan: call(FunctionId::atan); break;
-        case Op::callSinh: call(FunctionId::sinh); break;
-        case Op::callCosh: call(FunctionId::cosh); break;
-        case Op::callTanh: call(FunctionId::tanh); break;
-        case Op::callSqrt: call(FunctionId::sqrt); break;
-        case Op::callCbrt: call(FunctionId::cbrt); break;
-        case Op::callAbs: call(FunctionId::abs); break;
-        case Op::callLog: call(FunctionId::log); break;
-        case Op::callLn: call(FunctionId::ln); break;
-        case Op::callExp: call(FunctionId::exp); break;
-        case Op::callFloor: call(FunctionId::floor); break;
-        case Op::callCeil: call(FunctionId::ceil); break;
-        case Op::callInt: call(FunctionId::int_); break;
-        case Op::callRound: call(FunctionId::round); break;
+#define KX57_FUNCTION(id, name, basic, op, arguments, domain, value) \
+    case Op::op: call(FunctionId::id, below); break;
+#include "core/engine/ExpressionFunctionList.h"
+#undef KX57_FUNCTION
         }
     }
 }

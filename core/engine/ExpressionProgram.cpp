@@ -2,9 +2,21 @@
 
 #include <cmath>
 #include <iterator>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace kx57::expression {
+
+const double* ExpressionScope::find(std::string_view name) const
+{
+    if (x && name.size() == 1 && (name[0] == 'X' || name[0] == 'x'))
+        return x;
+    if (!table)
+        return nullptr;
+    const auto it = table->find(std::string(name));
+    return it == table->end() ? nullptr : &it->second;
+}
 
 namespace {
 
@@ -21,11 +33,15 @@ inline bool store(double value, double& to, Fault& fault)
     return true;
 }
 
-// One function of `top`, specialised where `function` is a constant.
-[[gnu::always_inline]] inline bool call(FunctionId function, AngleMode angleMode, double& top, Fault& fault)
+// One function of `top`, or of the value below it and `top`, which takes
+// its place; specialised where `function` is a constant.
+[[gnu::always_inline]] inline bool call(FunctionId function, AngleMode angleMode, double*& below, double& top,
+                                        Fault& fault)
 {
+    const bool two = functionInfo(function).arguments != FunctionArguments::one;
+    const double a = two ? *--below : 0;
     double y;
-    if ((fault = ExpressionFunctions::apply(function, top, angleMode, y)) != Fault::none) [[unlikely]]
+    if ((fault = ExpressionFunctions::apply(function, a, top, angleMode, y)) != Fault::none) [[unlikely]]
         return false;
     top = y;
     return true;
@@ -86,9 +102,9 @@ Fault ExpressionProgram::replay(const Instruction* in, AngleMode angleMode, doub
     // Threaded dispatch: every handler jumps straight to the next one, so
     // each has its own, well predicted, jump.
     static const void* const handlers[] = {
-#define KX57_HANDLER(name, effect) &&do_##name,
-        KX57_EXPRESSION_OPS(KX57_HANDLER)
-#undef KX57_HANDLER
+#define KX57_OP(name, effect) &&do_##name,
+#include "core/engine/ExpressionOpList.h"
+#undef KX57_OP
     };
     static_assert(std::size(handlers) == opCount);
 #define KX57_NEXT goto* handlers[static_cast<std::size_t>((++in)->op)]
@@ -236,102 +252,14 @@ do_percent:
     if (!store(top / 100, top, fault))
         return fault;
     KX57_NEXT;
-do_combination:
-do_arrangement: {
-    const double n = *--below;
-    if ((fault = ExpressionFunctions::permutation(n, top, in->op == Op::combination, operand)) != Fault::none)
-        return fault;
-    top = operand;
+    // One handler per function of the list.
+#define KX57_FUNCTION(id, name, basic, op, arguments, domain, value) \
+    do_##op: \
+    if (!call(FunctionId::id, angleMode, below, top, fault)) \
+        return fault; \
     KX57_NEXT;
-}
-do_callSin:
-    if (!call(FunctionId::sin, angleMode, top, fault))
-        return fault;
-    KX57_NEXT;
-do_callCos:
-    if (!call(FunctionId::cos, angleMode, top, fault))
-        return fault;
-    KX57_NEXT;
-do_callTan:
-    if (!call(FunctionId::tan, angleMode, top, fault))
-        return fault;
-    KX57_NEXT;
-do_callAsin:
-    if (!call(FunctionId::asin, angleMode, top, fault))
-        return fault;
-    KX57_NEXT;
-do_callAcos:
-    if (!call(FunctionId::acos, angleMode, top, fault))
-        return fault;
-    KX57_NEXT;
-do_callAtan:
-    if (!call(FunctionId::atan, angleMode, top, fault))
-        return fault;
-    KX57_NEXT;
-do_callSinh:
-    if (!call(FunctionId::sinh, angleMode, top, fault))
-        return fault;
-    KX57_NEXT;
-do_callCosh:
-    if (!call(FunctionId::cosh, angleMode, top, fault))
-        return fault;
-    KX57_NEXT;
-do_callTanh:
-    if (!call(FunctionId::tanh, angleMode, top, fault))
-        return fault;
-    KX57_NEXT;
-do_callSqrt:
-    if (!call(FunctionId::sqrt, angleMode, top, fault))
-        return fault;
-    KX57_NEXT;
-do_callCbrt:
-    if (!call(FunctionId::cbrt, angleMode, top, fault))
-        return fault;
-    KX57_NEXT;
-do_callAbs:
-    if (!call(FunctionId::abs, angleMode, top, fault))
-        return fault;
-    KX57_NEXT;
-do_callLog:
-    if (!call(FunctionId::log, angleMode, top, fault))
-        return fault;
-    KX57_NEXT;
-do_callLn:
-    if (!call(FunctionId::ln, angleMode, top, fault))
-        return fault;
-    KX57_NEXT;
-do_callExp:
-    if (!call(FunctionId::exp, angleMode, top, fault))
-        return fault;
-    KX57_NEXT;
-do_callFloor:
-    if (!call(FunctionId::floor, angleMode, top, fault))
-        return fault;
-    KX57_NEXT;
-do_callCeil:
-    if (!call(FunctionId::ceil, angleMode, top, fault))
-        return fault;
-    KX57_NEXT;
-do_callInt:
-    if (!call(FunctionId::int_, angleMode, top, fault))
-        return fault;
-    KX57_NEXT;
-do_callRound:
-    if (!call(FunctionId::round, angleMode, top, fault))
-        return fault;
-    KX57_NEXT;
-do_minimum: {
-    const double a = *--below;
-    if (!(top < a))
-        top = a;
-    KX57_NEXT;
-}
-do_maximum: {
-    const double a = *--below;
-    if (!(top > a))
-        top = a;
-    KX57_NEXT;
-}
+#include "core/engine/ExpressionFunctionList.h"
+#undef KX57_FUNCTION
 do_polynomial: {
     const Polynomial& polynomial = polynomials_[static_cast<std::size_t>(in->exponent)];
     if (sum(polynomial, top, operand)) [[likely]] {
@@ -368,6 +296,75 @@ double ExpressionProgram::evaluate(AngleMode angleMode) const
     if (failure_)
         throw *failure_;
     return result;
+}
+
+std::optional<ExpressionProgram::Term> ExpressionProgram::pushedTerm(const Instruction& in)
+{
+    switch (in.op) {
+    case Op::constant: return Term{in.value, 0};
+    case Op::variable: return Term{1, 1};
+    case Op::variableMultiplyConstant: return Term{in.value, 1};
+    case Op::variableIntegerPower: return Term{1, in.exponent};
+    case Op::variableScaledPower: return Term{in.value, in.exponent};
+    default: return std::nullopt;
+    }
+}
+
+// Multiplying by 1 or -1 is exact, so v and -v are the terms 1·v and -1·v.
+std::optional<ExpressionProgram::Term> ExpressionProgram::addedTerm(const Instruction& in)
+{
+    switch (in.op) {
+    case Op::addConstant: return Term{in.value, 0};
+    case Op::addVariable: return Term{1, 1};
+    case Op::subtractVariable: return Term{-1, 1};
+    case Op::addScaledVariable: return Term{in.value, 1};
+    case Op::addScaledPower: return Term{in.value, in.exponent};
+    default: return std::nullopt;
+    }
+}
+
+void ExpressionProgram::markPolynomials()
+{
+    std::vector<Instruction> marked;
+    marked.reserve(code_.size() + 1);
+    std::size_t i = 0;
+    while (i < code_.size()) {
+        const std::optional<Term> first = pushedTerm(code_[i]);
+        // A run takes at least two terms; most instructions start none, and
+        // need not pay for a polynomial's table.
+        if ((!first && !addedTerm(code_[i])) || i + 1 == code_.size() || !addedTerm(code_[i + 1])) {
+            marked.push_back(code_[i++]);
+            continue;
+        }
+        Polynomial polynomial;
+        polynomial.pushes = first.has_value();
+        std::size_t end = i;
+        for (std::optional<Term> term = first ? first : addedTerm(code_[i]);
+             term && polynomial.count < Polynomial::maximumTerms;
+             term = ++end < code_.size() ? addedTerm(code_[end]) : std::nullopt) {
+            // A constant term reads no variable.
+            const double* variable = term->exponent > 0 ? code_[end].variable : nullptr;
+            if (variable && polynomial.variable && variable != polynomial.variable)
+                break;
+            if (variable)
+                polynomial.variable = variable;
+            polynomial.add(*term);
+        }
+        // A single instruction gains nothing; without a variable there is
+        // nothing to share.
+        if (!polynomial.variable || end - i < 2) {
+            marked.push_back(code_[i++]);
+            continue;
+        }
+        marked.push_back({Op::polynomial, static_cast<std::int32_t>(polynomials_.size()), nullptr, 0});
+        polynomials_.push_back(polynomial);
+        marked.insert(marked.end(), code_.begin() + static_cast<std::ptrdiff_t>(i),
+                      code_.begin() + static_cast<std::ptrdiff_t>(end));
+        i = end;
+    }
+    code_ = std::move(marked);
+    wholePolynomial_ = !failure_ && code_.front().op == Op::polynomial
+        && code_.size() == polynomials_.front().count + 2;
 }
 
 } // namespace kx57::expression

@@ -25,76 +25,6 @@ struct ExpressionScope {
     const double* find(std::string_view name) const;
 };
 
-// Every instruction the compiler emits, with its effect on the height of
-// the stack (values pushed less values popped). The enum, the compiler's
-// bookkeeping and the evaluator's dispatch table are all made from this list.
-#define KX57_EXPRESSION_OPS(X) \
-    X(constant, +1) \
-    X(variable, +1) \
-    /* The left operand below the right one on the stack. */ \
-    X(add, -1) \
-    X(subtract, -1) \
-    X(multiply, -1) \
-    X(divide, -1) \
-    X(power, -1) \
-    /* The right operand is `value`. */ \
-    X(addConstant, 0) /* also a subtraction, of the negated constant */ \
-    X(multiplyConstant, 0) \
-    X(divideConstant, 0) /* never by zero */ \
-    X(powerConstant, 0) \
-    X(integerPower, 0) /* a whole exponent integerPower() takes */ \
-    /* The right operand is `*variable`. */ \
-    X(addVariable, 0) \
-    X(subtractVariable, 0) \
-    X(multiplyVariable, 0) \
-    X(divideVariable, 0) \
-    X(powerVariable, 0) \
-    /* The left operand is `value`. */ \
-    X(subtractFromConstant, 0) \
-    X(divideConstantBy, 0) \
-    X(constantPower, 0) \
-    X(negate, 0) \
-    X(root, -1) \
-    X(factorial, 0) \
-    X(percent, 0) \
-    X(combination, -1) \
-    X(arrangement, -1) \
-    X(minimum, -1) \
-    X(maximum, -1) \
-    /* A variable (read first) and a constant as the two operands. */ \
-    X(variableAddConstant, +1) \
-    X(variableMultiplyConstant, +1) \
-    X(variableIntegerPower, +1) \
-    /* The variable's power `exponent` times the constant: pushed, or added  \
-       to the top (a subtraction adds the negated constant's term). */ \
-    X(variableScaledPower, +1) \
-    X(addScaledPower, 0) \
-    X(addScaledVariable, 0) /* the variable times the constant, added */ \
-    /* One per one-argument function, in FunctionId order from sin to round. */ \
-    X(callSin, 0) \
-    X(callCos, 0) \
-    X(callTan, 0) \
-    X(callAsin, 0) \
-    X(callAcos, 0) \
-    X(callAtan, 0) \
-    X(callSinh, 0) \
-    X(callCosh, 0) \
-    X(callTanh, 0) \
-    X(callSqrt, 0) \
-    X(callCbrt, 0) \
-    X(callAbs, 0) \
-    X(callLog, 0) \
-    X(callLn, 0) \
-    X(callExp, 0) \
-    X(callFloor, 0) \
-    X(callCeil, 0) \
-    X(callInt, 0) \
-    X(callRound, 0) \
-    /* Marks the terms of a polynomial in the instructions that follow:    \
-       `exponent` indexes polynomials_. The lanes pass over it. */ \
-    X(polynomial, 0) \
-    X(end, 0) /* the last instruction */
-
 // One expression read by the recursive-descent parser, recorded as the list
 // of computations the parser performs, in the order it performs them.
 // A constant or variable operand is folded into the operator that uses it;
@@ -117,19 +47,27 @@ struct ExpressionScope {
 class ExpressionProgram {
 public:
     enum class Op : std::uint8_t {
-#define KX57_OP_NAME(name, effect) name,
-        KX57_EXPRESSION_OPS(KX57_OP_NAME)
-#undef KX57_OP_NAME
+#define KX57_OP(name, effect) name,
+#include "core/engine/ExpressionOpList.h"
+#undef KX57_OP
     };
     static constexpr std::size_t opCount = static_cast<std::size_t>(Op::end) + 1;
 
     // How many values each instruction adds to the stack.
     static constexpr std::array<int, opCount> effects{{
-#define KX57_OP_EFFECT(name, effect) effect,
-        KX57_EXPRESSION_OPS(KX57_OP_EFFECT)
-#undef KX57_OP_EFFECT
+#define KX57_OP(name, effect) effect,
+#include "core/engine/ExpressionOpList.h"
+#undef KX57_OP
     }};
     static constexpr int effect(Op op) { return effects[static_cast<std::size_t>(op)]; }
+
+    // The instruction that calls each function, by FunctionId.
+    static constexpr std::array<Op, functionCount> calls{{
+#define KX57_FUNCTION(id, name, basic, op, arguments, domain, value) Op::op,
+#include "core/engine/ExpressionFunctionList.h"
+#undef KX57_FUNCTION
+    }};
+    static constexpr Op callOf(FunctionId function) { return calls[static_cast<std::size_t>(function)]; }
 
     struct Instruction {
         Op op;

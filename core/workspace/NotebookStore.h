@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/CellLimits.h"
 #include "core/workspace/NotebookCell.h"
 
 #include <cstddef>
@@ -16,10 +17,10 @@ namespace kx57::NotebookStore {
 
 constexpr std::size_t maximumBytes = 16'777'216; // file and encoded notebook
 constexpr std::size_t maximumCells = 1000;
-constexpr std::size_t maximumSourceBytes = 256'000;
-constexpr std::size_t maximumOutputBytes = 1'000'000;
-constexpr std::size_t maximumPlotsPerCell = 4;
-constexpr std::size_t maximumPlotBytes = 2'000'000;
+constexpr std::size_t maximumSourceBytes = CellLimits::sourceBytes;
+constexpr std::size_t maximumOutputBytes = CellLimits::outputBytes;
+constexpr std::size_t maximumPlotsPerCell = CellLimits::plots;
+constexpr std::size_t maximumPlotBytes = CellLimits::plotBytes;
 constexpr std::size_t plotBudgetBytes = 6 * 1'048'576; // raw plot bytes kept in a saved workspace
 constexpr std::size_t maximumPersistedBytes = 12 * 1'048'576; // compact encoding of the cells in a workspace
 // A note is only appended to an output this short, so that it stays within

@@ -3,13 +3,13 @@
 #include "app/widgets/StatusDot.h"
 
 #include "app/model/AppModel.h"
-#include "app/widgets/WrappedTextView.h"
 #include "app/style/Fonts.h"
 #include "app/style/Palette.h"
-#include "app/widgets/SectionEyebrow.h"
-#include "app/widgets/StudioButtonStyle.h"
 #include "app/style/Styling.h"
 #include "app/style/Symbols.h"
+#include "app/widgets/SectionEyebrow.h"
+#include "app/widgets/StudioButtonStyle.h"
+#include "app/widgets/WrappedTextView.h"
 
 #include <QEvent>
 #include <QGridLayout>

@@ -5,14 +5,14 @@
 #include "app/studio/basic/BasicDeleteAlert.h"
 #include "app/studio/basic/BasicProgramRow.h"
 #include "app/studio/basic/BasicRenameSheet.h"
-#include "app/widgets/CodeEditor.h"
-#include "app/widgets/RunHint.h"
-#include "app/widgets/WrappedTextView.h"
 #include "app/style/Fonts.h"
 #include "app/style/Palette.h"
-#include "app/widgets/StudioButtonStyle.h"
 #include "app/style/Styling.h"
 #include "app/style/Symbols.h"
+#include "app/widgets/CodeEditor.h"
+#include "app/widgets/RunHint.h"
+#include "app/widgets/StudioButtonStyle.h"
+#include "app/widgets/WrappedTextView.h"
 #include "core/basic/TIBasicExamples.h"
 
 #include <QAbstractButton>

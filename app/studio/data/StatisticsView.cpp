@@ -2,14 +2,14 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/UIError.h"
-#include "app/studio/graph/WindowEditor.h"
-#include "app/widgets/WrappedTextView.h"
 #include "app/style/Fonts.h"
 #include "app/style/Palette.h"
+#include "app/style/Styling.h"
 #include "app/widgets/SectionEyebrow.h"
 #include "app/widgets/StudioButtonStyle.h"
-#include "app/style/Styling.h"
+#include "app/widgets/WrappedTextView.h"
 #include "base/IndexedText.h"
+#include "base/NumberText.h"
 #include "core/engine/NumberFormatter57.h"
 #include "core/engine/Statistics57.h"
 
@@ -152,7 +152,7 @@ std::vector<double> StatisticsView::parse(std::string_view text)
     endPiece(position);
 
     for (std::string_view piece : pieces) {
-        const auto value = WindowEditor::parseNumber(piece);
+        const auto value = NumberText::parseWholeText(piece);
         if (!value || !std::isfinite(*value))
             throw UIError::message("\u2018" + std::string(piece) + "\u2019 is not a finite number");
         numbers.push_back(*value);

@@ -1,31 +1,27 @@
 #include "app/studio/graph/GraphStudioView.h"
 
-#include "app/face/PaintCache.h"
 #include "app/face/PlotCanvas.h"
-#include "app/face/PoolThread.h"
 #include "app/model/AppModel.h"
+#include "app/paint/KeptCheckBox.h"
+#include "app/paint/KeptPaint.h"
+#include "app/paint/KeptScrollBar.h"
+#include "app/paint/KeptToolButton.h"
 #include "app/studio/graph/ValueTableView.h"
 #include "app/studio/graph/WindowEditor.h"
 #include "app/style/Fonts.h"
 #include "app/style/Palette.h"
-#include "app/widgets/SectionEyebrow.h"
-#include "app/widgets/StudioButtonStyle.h"
 #include "app/style/Styling.h"
 #include "app/style/Symbols.h"
+#include "app/widgets/SectionEyebrow.h"
+#include "app/widgets/StudioButtonStyle.h"
 
 #include <QCheckBox>
-#include <QDataStream>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QStyleOptionButton>
-#include <QStyleOptionSlider>
-#include <QStyleOptionToolButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -42,95 +38,6 @@ QPushButton* symbolButton(const char* symbol, const char* name, const QString& t
     button->setToolTip(tooltip);
     return button;
 }
-
-// The look of a control drawn by the style (through style sheets, too):
-// its state, colours and style sheet, and what `extra` adds.
-QByteArray optionLook(const QWidget& widget, const QStyleOption& option, const QByteArray& extra)
-{
-    QByteArray look;
-    QDataStream out(&look, QIODevice::WriteOnly);
-    out << option.rect.size() << int(option.state) << option.palette.cacheKey() << int(option.direction)
-        << widget.styleSheet() << extra;
-    return look;
-}
-
-// Hovered, held or focused, a control paints live so that its highlights
-// follow the pointer and the keyboard.
-bool paintsLive(const QWidget& widget) { return widget.underMouse() || widget.hasFocus(); }
-
-class KeptScrollBar : public QScrollBar {
-public:
-    using QScrollBar::QScrollBar;
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        if (paintsLive(*this) || isSliderDown())
-            return QScrollBar::paintEvent(event);
-        QStyleOptionSlider option;
-        initStyleOption(&option);
-        option.subControls = QStyle::SC_All;
-        option.activeSubControls = QStyle::SC_None;
-        QByteArray extra;
-        QDataStream(&extra, QIODevice::WriteOnly) << option.sliderPosition << option.sliderValue << option.minimum
-                                                   << option.maximum << option.pageStep << option.upsideDown;
-        // A new length draws the bar anew in every step of a resize: its tall
-        // fills are drawn on a pool thread, in place, rather than each one
-        // shared out over the pool and waited for.
-        kept_.paint(*this, optionLook(*this, option, extra), Qt::transparent, [&](QPainter& painter) {
-            paintOnPoolThread(painter, QRectF(rect()), [&](QPainter& bar) {
-                style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &bar, this);
-            });
-        });
-    }
-
-private:
-    KeptPicture kept_;
-};
-
-// The switch and the remove button of a function row, on the row's white.
-class KeptCheckBox : public QCheckBox {
-public:
-    using QCheckBox::QCheckBox;
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        if (paintsLive(*this) || isDown())
-            return QCheckBox::paintEvent(event);
-        QStyleOptionButton option;
-        initStyleOption(&option);
-        kept_.paint(*this, optionLook(*this, option, option.text.toUtf8()), Qt::white, [&](QPainter& painter) {
-            style()->drawControl(QStyle::CE_CheckBox, &option, &painter, this);
-        });
-    }
-
-private:
-    KeptPicture kept_;
-};
-
-class KeptToolButton : public QToolButton {
-public:
-    using QToolButton::QToolButton;
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        if (paintsLive(*this) || isDown())
-            return QToolButton::paintEvent(event);
-        QStyleOptionToolButton option;
-        initStyleOption(&option);
-        QByteArray extra;
-        QDataStream(&extra, QIODevice::WriteOnly) << option.icon.cacheKey() << option.text << option.iconSize
-                                                   << int(option.features) << int(option.toolButtonStyle);
-        kept_.paint(*this, optionLook(*this, option, extra), Qt::white, [&](QPainter& painter) {
-            style()->drawComplexControl(QStyle::CC_ToolButton, &option, &painter, this);
-        });
-    }
-
-private:
-    KeptPicture kept_;
-};
 
 } // namespace
 

@@ -3,9 +3,9 @@
 #include "app/model/AppModel.h"
 #include "app/style/Fonts.h"
 #include "app/style/Palette.h"
+#include "app/style/Styling.h"
 #include "app/widgets/SectionEyebrow.h"
 #include "app/widgets/StudioButtonStyle.h"
-#include "app/style/Styling.h"
 #include "base/NumberText.h"
 
 #include <QHBoxLayout>

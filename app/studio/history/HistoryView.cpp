@@ -1,12 +1,12 @@
 #include "app/studio/history/HistoryView.h"
 
 #include "app/model/AppModel.h"
-#include "app/widgets/PlaceItem.h"
 #include "app/style/Fonts.h"
 #include "app/style/Palette.h"
+#include "app/style/Styling.h"
+#include "app/widgets/PlaceItem.h"
 #include "app/widgets/SectionEyebrow.h"
 #include "app/widgets/StudioButtonStyle.h"
-#include "app/style/Styling.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,17 +1,17 @@
 #include "app/studio/notebook/NotebookCellView.h"
 
 #include "app/model/AppModel.h"
-#include "app/widgets/CodeEditor.h"
 #include "app/studio/notebook/PlotPicture.h"
-#include "app/widgets/PythonTextView.h"
-#include "app/widgets/RunHint.h"
-#include "app/widgets/WrappedTextView.h"
 #include "app/style/Fonts.h"
 #include "app/style/Palette.h"
-#include "app/widgets/SectionEyebrow.h"
-#include "app/widgets/StudioButtonStyle.h"
 #include "app/style/Styling.h"
 #include "app/style/Symbols.h"
+#include "app/widgets/CodeEditor.h"
+#include "app/widgets/PythonTextView.h"
+#include "app/widgets/RunHint.h"
+#include "app/widgets/SectionEyebrow.h"
+#include "app/widgets/StudioButtonStyle.h"
+#include "app/widgets/WrappedTextView.h"
 #include "bridge/PythonSession.h"
 
 #include <QApplication>
@@ -372,9 +372,9 @@ QString NotebookCellView::durationText(double seconds)
     return QString::fromLatin1(digits, written.ptr - digits) + QStringLiteral(" s");
 }
 
-std::shared_ptr<WrappedTextView::Measures> NotebookCellView::measuredOutput(const std::string& output)
+std::shared_ptr<TextMeasures> NotebookCellView::measuredOutput(const std::string& output)
 {
-    return WrappedTextView::measured(QString::fromStdString(output), outputFont());
+    return TextMeasures::of(QString::fromStdString(output), outputFont());
 }
 
 std::optional<QSize> NotebookCellView::plotSize(const Bytes& plot)
@@ -408,7 +408,7 @@ int NotebookCellView::cardHeight(const Shape& shape, int width)
     int height = 2 + fixed.header + 1 + editorHeight(shape.lines);
     if (shape.output)
         height += 2 * outputPadding + fixed.eyebrow + outputSpacing +
-                  WrappedTextView::heightFor(*shape.output, outputLineSpacing, inner - 2 * outputPadding);
+                  shape.output->height(outputLineSpacing, inner - 2 * outputPadding);
     for (const QSize& plot : shape.plots)
         height += PlotImage::heightAt(plot, inner);
     return height;

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "app/model/Publisher.h"
+#include "app/paint/TextMeasures.h"
 #include "app/widgets/WrappedTextView.h"
 #include "base/Bytes.h"
 #include "base/Uuid.h"
@@ -49,11 +50,11 @@ public:
     // notebook keeps only this for the cells out of sight.
     struct Shape {
         std::size_t lines = 1;
-        std::shared_ptr<WrappedTextView::Measures> output; // none without output
+        std::shared_ptr<TextMeasures> output; // none without output
         std::vector<QSize> plots;                          // of the plots that decode
     };
     static Shape shape(const NotebookCell* cell, const std::vector<Bytes>* plots);
-    static std::shared_ptr<WrappedTextView::Measures> measuredOutput(const std::string& output);
+    static std::shared_ptr<TextMeasures> measuredOutput(const std::string& output);
     // A plot's size read from its header, without decoding it; none when the
     // bytes are no image.
     static std::optional<QSize> plotSize(const Bytes& plot);

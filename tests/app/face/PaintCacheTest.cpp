@@ -1,9 +1,11 @@
 #include "app/face/CalculatorKeyButton.h"
 #include "app/face/CalculatorView.h"
 #include "app/face/LCDView.h"
-#include "app/face/PaintCache.h"
 #include "app/model/AppModel.h"
 #include "app/model/Keys.h"
+#include "app/paint/KeptPaint.h"
+#include "app/paint/PaintCache.h"
+#include "app/paint/WholePicture.h"
 #include "tests/app/face/PaintTestSupport.h"
 
 #include <QApplication>

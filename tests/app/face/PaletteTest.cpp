@@ -1,7 +1,7 @@
 #include "app/style/Palette.h"
+#include "app/style/Symbols.h"
 #include "app/widgets/SectionEyebrow.h"
 #include "app/widgets/StudioButtonStyle.h"
-#include "app/style/Symbols.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "app/style/Fonts.h"
-#include "app/widgets/StudioButtonStyle.h"
 #include "app/style/Styling.h"
+#include "app/widgets/StudioButtonStyle.h"
 
 #include <QApplication>
 #include <QKeySequence>

@@ -363,6 +363,65 @@ TEST(ModelSignals, EachOperationIsOneChangeFollowedByItsOwnSignals)
     EXPECT_EQ(model.basicStatus().kind(), TIBasicStatus::Kind::stopped);
 }
 
+// The parts a change names, for failure messages.
+std::string partNames(ChangeSet changes)
+{
+    static const std::pair<Part, const char*> names[] = {{Part::calculator, "calculator"}, {Part::graph, "graph"},
+                                                         {Part::notebook, "notebook"},     {Part::library, "library"},
+                                                         {Part::runner, "runner"},         {Part::window, "window"}};
+    std::string text;
+    for (const auto& [part, name] : names)
+        if (changes.has(part))
+            text += std::string(text.empty() ? "" : " ") + name;
+    return "{" + text + "}";
+}
+
+// However many parts one operation touches, and however deep its batches
+// nest, the views hear of it once, told every part it changed and no other.
+TEST(ModelSignals, AnOperationOverSeveralPartsIsOneChangeNamingEachOfThem)
+{
+    TempFolder folder;
+    AppModel model(true, folder.path());
+    auto slices = std::make_shared<ManualScheduler::State>();
+    model.setBasicScheduler(std::make_unique<ManualScheduler>(slices));
+    auto cells = std::make_shared<FakeRunner::State>();
+    cells->outcomes.push_back(CellRunOutcome{resultWith("hi", {{"Q", 4}}), {}});
+    model.setCellRunner(std::make_unique<FakeRunner>(cells));
+    std::vector<ChangeSet> heard;
+    QObject::connect(&model, &AppModel::changed, [&](ChangeSet changes) { heard.push_back(changes); });
+
+    using P = Part;
+    struct Case {
+        const char* name;
+        std::function<void()> operation;
+        ChangeSet expected;
+    };
+    const std::vector<Case> cases{
+        // The time of the save shows in the window.
+        {"ENTER", [&] { pressAll(model, {"ENTER"}); }, {P::calculator, P::window}},
+        {"ZOOM", [&] { pressAll(model, {"ZOOM"}); }, {P::calculator, P::graph, P::window}},
+        {"the matrix example", [&] { pressAll(model, {"MATRX"}); }, {P::calculator, P::notebook, P::window}},
+        {"run a cell", [&] { model.runCell(model.cells().front().id); }, {P::notebook}},
+        {"its result", [&] { ASSERT_TRUE(waitFor([&] { return !model.runningCell(); })); },
+         {P::notebook, P::calculator, P::window}},
+        // A refusal names the refused part beside the notice.
+        {"a function too long", [&] { model.setFunctionExpression(model.functions()[0].id, std::string(5000, '1')); },
+         {P::graph, P::window}},
+        {"a data list", [&] { model.setStatX("3"); }, {P::window}},
+        {"a program's source", [&] { model.updateProgramSource(model.programs()[0].id, "Disp 1"); }, {P::library}},
+        {"run a program", [&] { model.runProgram(model.programs()[0].id); },
+         {P::calculator, P::library, P::runner, P::window}},
+    };
+    pressAll(model, {"1", "+", "1"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        heard.clear();
+        c.operation();
+        ASSERT_EQ(heard.size(), 1u);
+        EXPECT_EQ(partNames(heard[0]), partNames(c.expected));
+    }
+}
+
 // A file panel runs its own event loop: what happens meanwhile (a program's
 // slices, a cell's result) reaches the views at once, not when the panel closes.
 TEST(ModelSignals, NothingIsHeldBackWhileAFilePanelIsOpen)

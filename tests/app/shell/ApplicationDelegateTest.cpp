@@ -5,11 +5,11 @@
 #include "app/model/AppModel.h"
 #include "app/shell/ApplicationDelegate.h"
 #include "app/shell/AsyncWait.h"
-#include "app/studio/basic/BasicStudioView.h"
-#include "app/widgets/CodeEditor.h"
-#include "app/studio/notebook/NotebookCellView.h"
-#include "app/widgets/PythonTextView.h"
 #include "app/studio/WorkspaceView.h"
+#include "app/studio/basic/BasicStudioView.h"
+#include "app/studio/notebook/NotebookCellView.h"
+#include "app/widgets/CodeEditor.h"
+#include "app/widgets/PythonTextView.h"
 #include "app/widgets/WrappedTextView.h"
 
 #include <QAbstractButton>

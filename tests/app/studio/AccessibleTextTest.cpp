@@ -1,9 +1,9 @@
 #include "app/model/AppModel.h"
 #include "app/studio/basic/BasicConsoleView.h"
 #include "app/studio/basic/BasicStudioView.h"
+#include "app/studio/data/StatisticsView.h"
 #include "app/studio/notebook/NotebookCellView.h"
 #include "app/studio/notebook/NotebookView.h"
-#include "app/studio/data/StatisticsView.h"
 #include "app/widgets/WrappedTextView.h"
 #include "tests/app/model/ModelTestSupport.h"
 

@@ -1,10 +1,10 @@
 #include "app/model/AppModel.h"
-#include "app/widgets/WrappedTextView.h"
 #include "app/studio/basic/BasicConsoleView.h"
 #include "app/studio/basic/BasicRenameSheet.h"
 #include "app/studio/basic/BasicStudioView.h"
 #include "app/widgets/CodeEditor.h"
 #include "app/widgets/PythonTextView.h"
+#include "app/widgets/WrappedTextView.h"
 #include "core/basic/TIBasicExamples.h"
 #include "tests/app/model/ModelTestSupport.h"
 

@@ -290,6 +290,24 @@ TEST(GraphStudioView, RowControlsWriteTheModel)
     EXPECT_TRUE(row->findChild<QCheckBox*>("enabled")->isChecked());
 }
 
+// A refused edit tells the graph as well as the notice, so the row goes back
+// to the expression the model kept.
+TEST(GraphStudioView, AnEditTheModelRefusesShowsTheModelsExpression)
+{
+    AppModel model(false);
+    const std::string full(4096, '1');
+    model.setFunctionExpression(model.functions()[0].id, full);
+    GraphStudioView view(model);
+    auto* expression = view.findChild<QWidget*>("function0")->findChild<QLineEdit*>("expression");
+    ASSERT_EQ(expression->text().toStdString(), full);
+    expression->setFocus();
+    expression->end(false);
+    QTest::keyClicks(expression, "2");
+    EXPECT_EQ(model.functions()[0].expression, full);
+    EXPECT_TRUE(model.notice().has_value());
+    EXPECT_EQ(expression->text().toStdString(), full);
+}
+
 TEST(GraphStudioView, PlotOrTableAndPresets)
 {
     AppModel model(false);

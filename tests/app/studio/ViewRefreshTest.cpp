@@ -1,13 +1,20 @@
+#include "app/face/CalculatorView.h"
+#include "app/face/LCDView.h"
 #include "app/model/AppModel.h"
-#include "app/studio/basic/BasicConsoleView.h"
-#include "app/studio/data/StatisticsView.h"
-#include "app/studio/graph/ValueTableView.h"
 #include "app/studio/WorkspaceView.h"
+#include "app/studio/basic/BasicConsoleView.h"
+#include "app/studio/basic/BasicStudioView.h"
+#include "app/studio/data/StatisticsView.h"
+#include "app/studio/graph/GraphStudioView.h"
+#include "app/studio/graph/ValueTableView.h"
+#include "app/studio/history/HistoryView.h"
+#include "app/studio/notebook/NotebookView.h"
 #include "tests/app/model/ModelTestSupport.h"
 #include "tests/app/studio/ViewWork.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +80,64 @@ TEST(ViewRefresh, AChangeNoViewShowsCostsTheWindowNothing)
         test.change(model);
         ViewWork::settle();
         EXPECT_EQ(work.total(), 0) << rawValue(test.tab) << ": " << work.seen();
+    }
+}
+
+// A view returns at once when a change names only parts it does not show: a
+// field it shows, changed while the model was silenced, stays as drawn until a
+// change names the field's part.
+TEST(ViewRefresh, AViewSkipsChangesToPartsItDoesNotShow)
+{
+    using P = Part;
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<QWidget>(AppModel&)> view;
+        std::function<void(AppModel&)> change; // made while nobody listens
+        Part part;                             // the part that change belongs to
+        ChangeSet others;                      // parts the view does not show
+    };
+    const std::vector<Case> cases = {
+        {"history", [](AppModel& m) { return std::make_unique<HistoryView>(m); },
+         [](AppModel& m) { m.setExpression("1+1"); m.evaluate(); }, P::calculator,
+         {P::graph, P::notebook, P::library, P::runner, P::window}},
+        {"screen", [](AppModel& m) { return std::make_unique<LCDView>(m); }, [](AppModel& m) { m.setExpression("7"); },
+         P::calculator, {P::notebook, P::library, P::window}},
+        {"face", [](AppModel& m) { return std::make_unique<CalculatorView>(m); },
+         [](AppModel& m) { m.setShortcutsVisible(true); }, P::calculator,
+         {P::graph, P::notebook, P::library, P::runner, P::window}},
+        {"graph studio", [](AppModel& m) { return std::make_unique<GraphStudioView>(m); },
+         [](AppModel& m) { m.setFunctionExpression(m.functions()[0].id, "cos(X)"); }, P::graph,
+         {P::notebook, P::library, P::runner, P::window}},
+        {"value table", [](AppModel& m) { return std::make_unique<ValueTableView>(m); },
+         [](AppModel& m) { m.setTableStart(2); }, P::graph, {P::notebook, P::library, P::runner, P::window}},
+        {"data lists", [](AppModel& m) { return std::make_unique<StatisticsView>(m); },
+         [](AppModel& m) { m.setStatX("5, 6"); }, P::window,
+         {P::calculator, P::graph, P::notebook, P::library, P::runner}},
+        {"notebook", [](AppModel& m) { return std::make_unique<NotebookView>(m); },
+         [](AppModel& m) { m.setCellSource(m.cells()[0].id, "x = 1"); }, P::notebook,
+         {P::graph, P::library, P::window}},
+        {"program library", [](AppModel& m) { return std::make_unique<BasicStudioView>(m); },
+         [](AppModel& m) { m.updateProgramSource(m.programs()[0].id, "Disp 2"); }, P::library,
+         {P::calculator, P::graph, P::window}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        AppModel model(false);
+        std::unique_ptr<QWidget> view = test.view(model);
+        view->resize(800, 700);
+        view->show();
+        ViewWork work(view.get());
+        work.start();
+        {
+            const QSignalBlocker silent(&model);
+            test.change(model);
+        }
+        emit model.changed(test.others);
+        ViewWork::settle();
+        EXPECT_EQ(work.total(), 0) << work.seen();
+        emit model.changed(ChangeSet{test.part});
+        ViewWork::settle();
+        EXPECT_GT(work.total(), 0) << "the change's own part is shown";
     }
 }
 

@@ -1,12 +1,13 @@
 #include "app/face/CalculatorView.h"
 #include "app/face/LCDView.h"
-#include "app/face/PaintCache.h"
 #include "app/model/AppModel.h"
 #include "app/model/Keys.h"
+#include "app/paint/PaintCache.h"
+#include "app/paint/WholePicture.h"
+#include "app/studio/WorkspaceView.h"
 #include "app/studio/basic/BasicStudioView.h"
 #include "app/studio/history/HistoryView.h"
 #include "app/studio/notebook/NotebookView.h"
-#include "app/studio/WorkspaceView.h"
 #include "tests/app/face/PaintTestSupport.h"
 
 #include <QAbstractButton>

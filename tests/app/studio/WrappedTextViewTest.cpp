@@ -1,5 +1,5 @@
-#include "app/widgets/WrappedTextView.h"
 #include "app/style/Fonts.h"
+#include "app/widgets/WrappedTextView.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -80,6 +80,11 @@ public:
 
     ProgramFile parse()
     {
+        // Rows and texts are compared to the byte, so a carriage return would
+        // only surface as a puzzling mismatch later.
+        for (const Line& line : lines_)
+            if (line.text.ends_with('\r'))
+                fail(line, "the line ends in a carriage return: write the file with line feeds only");
         std::size_t i = 0;
         for (; i < lines_.size() && !isHeader(lines_[i].text); ++i)
             if (!isBlankOrComment(lines_[i].text))

@@ -1,6 +1,8 @@
 #include "core/basic/TIBasicExpression.h"
 
 #include "core/engine/CalculatorError.h"
+#include "core/engine/ExpressionEngine.h"
+#include "core/engine/ExpressionFunctions.h"
 
 #include <gtest/gtest.h>
 
@@ -250,6 +252,24 @@ TEST(TIBasicExpressionTest, BasicFunctions)
     };
     for (const auto& [text, expected] : failures)
         EXPECT_EQ(eval.failure(text), expected) << text;
+}
+
+// Every function of the engine's list that TI-BASIC passes on reaches the
+// engine under its TI-BASIC name, its arguments evaluated first.
+TEST(TIBasicExpressionTest, TheEnginesFunctionsPassOnUnderTheirNames)
+{
+    Evaluator eval;
+    eval.variables = {{"A", 0.25}};
+    for (const expression::FunctionInfo& function : expression::functionList) {
+        if (function.basicName.empty())
+            continue; // TI-BASIC's own function of that name
+        const bool one = function.arguments == expression::FunctionArguments::one;
+        const double engine = ExpressionEngine{}.evaluate(std::string(function.name) + (one ? "(0.5)" : "(5,2)"), {},
+                                                          AngleMode::radians);
+        EXPECT_EQ(eval.outcome(std::string(function.basicName) + (one ? "(A+0.25)" : "(A+4.75,2)")),
+                  TIBasicExpression::numberText(engine))
+            << function.basicName;
+    }
 }
 
 TEST(TIBasicExpressionTest, NumericRewriting)

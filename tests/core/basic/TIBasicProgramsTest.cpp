@@ -50,7 +50,7 @@ TEST_P(TIBasicProgramsTest, RunsAsWritten)
 {
     const std::string path = GetParam().string();
     std::ifstream in(GetParam(), std::ios::binary);
-    ASSERT_TRUE(in) << "cannot read " << path;
+    ASSERT_TRUE(in && fs::is_regular_file(GetParam())) << "cannot read " << path;
     std::ostringstream text;
     text << in.rdbuf();
 
@@ -169,6 +169,8 @@ TEST(TIBasicProgramFileTest, MalformedFilesNameTheirLine)
     const Case cases[] = {
         {"Disp 1\n", "t.txt:1: expected a # comment or a section header such as \"== program NAME\""},
         {"", "t.txt:1: the file has no \"== steps\" section"},
+        {"== program A\r\nDisp 1\r\n== steps\r\n",
+         "t.txt:1: the line ends in a carriage return: write the file with line feeds only"},
         {"# only\n== program A\nDisp 1\n", "t.txt:3: the file has no \"== steps\" section"},
         {"== steps\nrun\n", "t.txt:1: a program or example section comes before the steps"},
         {"== program A\n== steps\n== program B\n", "t.txt:3: the \"== steps\" section comes last"},

@@ -1,4 +1,4 @@
-#include "app/face/PoolThread.h"
+#include "app/paint/PoolThread.h"
 
 #include <QApplication>
 #include <QLinearGradient>

@@ -1,4 +1,4 @@
-#include "core/basic/TIBasicScanner.h"
+#include "core/basic/BasicScanner.h"
 
 namespace kx57 {
 

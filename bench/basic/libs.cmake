@@ -1,0 +1,1 @@
+target_link_libraries(bench_basic PRIVATE kx57_basic)

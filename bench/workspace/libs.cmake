@@ -1,0 +1,1 @@
+target_link_libraries(bench_workspace PRIVATE kx57_workspace)
