@@ -1,5 +1,7 @@
 #include "app/paint/TextMeasures.h"
 
+#include "base/IndexedText.h"
+
 #include <QFont>
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -14,6 +16,18 @@
 namespace kx57 {
 
 namespace {
+
+// UTF-16 units of valid UTF-8 text: one a scalar, two above U+FFFF.
+int utf16Length(std::string_view utf8)
+{
+    int units = 0;
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) != 0x80)
+            units += byte >= 0xF0 ? 2 : 1;
+    }
+    return units;
+}
 
 // The figures of a font that every text in it shares, measured once per font:
 // views of many short texts would otherwise measure the same 128 characters
@@ -68,16 +82,17 @@ std::shared_ptr<TextMeasures> measure(const QString& text, const QFont& font)
         // Each user-perceived character measured as the font draws it.
         m->advances.assign(static_cast<std::size_t>(size), 0);
         QHash<QString, float> known;
-        QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
+        const QByteArray utf8 = text.toUtf8();
         int start = 0;
-        for (qsizetype end = clusters.toNextBoundary(); end > 0; end = clusters.toNextBoundary()) {
-            const int length = static_cast<int>(end) - start;
+        for (const std::string_view character : IndexedText(std::string_view(utf8.constData(), utf8.size()))) {
+            const int length = utf16Length(character);
+            const int end = start + length;
             const QStringView cluster(units + start, length);
             if (length == 1 && units[start].unicode() < 128) {
                 m->advances[static_cast<std::size_t>(start)] = m->ascii[units[start].unicode()];
             } else if (cluster.contains(u'\n')) {
                 // A line break ends a paragraph even inside a cluster ("\r\n").
-                for (int i = start; i < static_cast<int>(end); ++i)
+                for (int i = start; i < end; ++i)
                     if (units[i].unicode() < 128)
                         m->advances[static_cast<std::size_t>(i)] = m->ascii[units[i].unicode()];
             } else {
@@ -87,7 +102,7 @@ std::shared_ptr<TextMeasures> measure(const QString& text, const QFont& font)
                     found = known.insert(key, static_cast<float>(metrics.horizontalAdvance(key)));
                 m->advances[static_cast<std::size_t>(start)] = *found;
             }
-            start = static_cast<int>(end);
+            start = end;
         }
     }
 

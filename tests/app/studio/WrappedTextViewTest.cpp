@@ -103,6 +103,44 @@ TEST(WrappedTextView, WrapsWithinTheWidthAndHidesNothing)
     EXPECT_EQ(lineTexts(view, eight), (std::vector<QString>{"one", "", "two", ""}));
 }
 
+// The caret and the line breaks stop only where a character of the whole
+// text starts, as everywhere else in the application: never between a
+// letter and the spacing mark that completes it, nor inside a surrogate pair.
+TEST(WrappedTextView, StopsOnlyWhereAWholeCharacterStarts)
+{
+    struct Case {
+        QString text;
+        std::vector<int> starts; // where a character starts, in UTF-16 units
+    };
+    const std::vector<Case> cases{
+        {QString::fromUtf8("\u0E01\u0E33x"), {0, 2, 3}},                 // Thai letter with SARA AM
+        {QString::fromUtf8("\u0915\u0903x"), {0, 2, 3}},                 // Devanagari letter with visarga
+        {QString::fromUtf8("\U0001F468\u0903x"), {0, 3, 4}},             // an emoji takes the mark too
+        {QString::fromUtf8("a\U0001F1FA#"), {0, 1, 3, 4}},                // a lone regional indicator
+        {QString::fromUtf8("\U0001FAF1\u00ADb"), {0, 3, 4}},              // a newer emoji takes a soft hyphen
+        {QString::fromUtf8("e\u0301\U0001F44D\U0001F3FD."), {0, 2, 6, 7}}, // a mark, a skin tone
+    };
+    WrappedTextView view;
+    view.setFont(Fonts::mono(12));
+    const int middle = QFontMetrics(view.font()).lineSpacing() / 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        view.setText(c.text);
+        view.resize(2000, view.heightForWidth(2000));
+        std::vector<int> stops;
+        for (int x = -5; x < 400; ++x) {
+            const int at = view.offsetAt(QPoint(x, middle));
+            if (stops.empty() || stops.back() != at)
+                stops.push_back(at);
+        }
+        EXPECT_EQ(stops, c.starts);
+        std::vector<int> lineStarts;
+        for (const WrappedTextView::Line& line : view.lines(1))
+            lineStarts.push_back(line.start);
+        EXPECT_EQ(lineStarts, std::vector<int>(c.starts.begin(), c.starts.end() - 1));
+    }
+}
+
 TEST(WrappedTextView, ExtraSpacingStandsBetweenLines)
 {
     WrappedTextView view;
