@@ -7,6 +7,8 @@
 #include <unicode/utext.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace kx57 {
@@ -42,11 +44,9 @@ bool standsAlone(char32_t c)
     }
 }
 
-bool isByteAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }
-
 // One character break iterator per thread, reused: creating one costs far
-// more than segmenting a short stretch. Only ever used for one stretch at a
-// time, with no caller code running in between.
+// more than segmenting a short stretch. Used for one stretch at a time, with
+// no other code running in between.
 struct IcuWalker {
     std::unique_ptr<icu::BreakIterator> iterator;
     UText* utext = nullptr;
@@ -65,10 +65,8 @@ struct IcuWalker {
     }
 };
 
-// Calls end(position) for each character end in stretch [from, to) of text
-// by the full rules, until end returns false; returns false then.
-template <class End>
-bool segmentStretch(std::string_view text, std::size_t from, std::size_t to, End&& end)
+// Appends the character ends in stretch [from, to) of text, by the full rules.
+void segmentStretch(std::string_view text, std::size_t from, std::size_t to, std::vector<std::size_t>& ends)
 {
     thread_local IcuWalker walker;
     const std::string_view stretch = text.substr(from, to - from);
@@ -81,10 +79,9 @@ bool segmentStretch(std::string_view text, std::size_t from, std::size_t to, End
     if (!walker.iterator || U_FAILURE(status)) { // no ICU: scalars
         for (std::size_t at = 0; at < stretch.size();) {
             Unicode::decodeNext(stretch, at);
-            if (!end(from + at))
-                return false;
+            ends.push_back(from + at);
         }
-        return true;
+        return;
     }
     std::size_t at = 0;
     walker.iterator->first();
@@ -94,117 +91,118 @@ bool segmentStretch(std::string_view text, std::size_t from, std::size_t to, End
             at = stretch.size();
         else
             at = std::min<std::size_t>(static_cast<std::size_t>(boundary), stretch.size());
-        if (!end(from + at))
-            return false;
-    }
-    return true;
-}
-
-// Calls end(position) for each character end in text, in order, until end
-// returns false. Between two characters that stand alone the boundary is
-// certain; only the stretches around the others go to ICU, each from a
-// character that stands alone (or the start) up to the next certain
-// boundary, so that no rule needs to look past the stretch.
-template <class End>
-void forEachEnd(std::string_view text, End&& end)
-{
-    const std::size_t size = text.size();
-    std::size_t position = 0;
-    while (position < size) {
-        const char byte = text[position];
-        if (isByteAscii(byte) && byte != '\r' && (position + 1 == size || isByteAscii(text[position + 1]))) {
-            if (!end(++position))
-                return;
-            continue;
-        }
-        std::size_t second = position;
-        char32_t first = Unicode::decodeNext(text, second);
-        if (standsAlone(first)) {
-            if (second == size) {
-                end(size);
-                return;
-            }
-            std::size_t third = second;
-            const char32_t next = Unicode::decodeNext(text, third);
-            if (first == U'\r' && next == U'\n') {
-                if (!end(position = third))
-                    return;
-                continue;
-            }
-            if (standsAlone(next)) {
-                if (!end(position = second))
-                    return;
-                continue;
-            }
-        }
-        std::size_t stretchEnd = second;
-        while (stretchEnd < size) {
-            std::size_t after = stretchEnd;
-            const char32_t next = Unicode::decodeNext(text, after);
-            if (standsAlone(first) && standsAlone(next) && !(first == U'\r' && next == U'\n'))
-                break;
-            first = next;
-            stretchEnd = after;
-        }
-        if (!segmentStretch(text, position, stretchEnd, end))
-            return;
-        position = stretchEnd;
+        ends.push_back(from + at);
     }
 }
 
 } // namespace
 
-IndexedText::IndexedText(std::string_view text) : text_(text), ascii_(true)
+// Between two characters that stand alone the boundary is certain; only the
+// stretches around the others go to ICU, each from a character that stands
+// alone (or the start) up to the next certain boundary, so that no rule needs
+// to look past the stretch. Characters are worked out a few at a time, each
+// scalar of a run that stands alone decoded once.
+std::string_view IndexedText::Walk::nextSlow()
 {
-    for (const char c : text)
-        if (!isByteAscii(c) || c == '\r') {
-            ascii_ = false;
-            break;
+    if (atEnd())
+        return {};
+    aheadCount_ = aheadAt_ = 0;
+    if (stretch_.empty()) {
+        const std::size_t size = text_.size();
+        std::size_t second = position_;
+        char32_t first = Unicode::decodeNext(text_, second);
+        while (standsAlone(first) && aheadCount_ < ahead_.size()) {
+            if (second == size) {
+                ahead_[aheadCount_++] = size;
+                break;
+            }
+            std::size_t third = second;
+            const char32_t next = Unicode::decodeNext(text_, third);
+            if (first == U'\r' && next == U'\n') {
+                ahead_[aheadCount_++] = third;
+                break;
+            }
+            if (!standsAlone(next))
+                break; // `first` opens a stretch
+            ahead_[aheadCount_++] = second;
+            first = next;
+            second = third;
         }
+        if (aheadCount_ == 0) {
+            std::size_t stretchEnd = second;
+            while (stretchEnd < size) {
+                std::size_t after = stretchEnd;
+                const char32_t next = Unicode::decodeNext(text_, after);
+                if (standsAlone(first) && standsAlone(next) && !(first == U'\r' && next == U'\n'))
+                    break;
+                first = next;
+                stretchEnd = after;
+            }
+            segmentStretch(text_, position_, stretchEnd, stretch_);
+            stretchAt_ = 0;
+        }
+    }
+    if (aheadCount_ == 0) {
+        while (aheadCount_ < ahead_.size() && stretchAt_ < stretch_.size())
+            ahead_[aheadCount_++] = stretch_[stretchAt_++];
+        if (stretchAt_ == stretch_.size())
+            stretch_.clear();
+    }
+    const std::size_t start = position_;
+    position_ = ahead_[aheadAt_++];
+    return text_.substr(start, position_ - start);
 }
 
-void IndexedText::buildIndex() const
+namespace {
+
+// ASCII without CR, eight bytes at a time.
+bool isAsciiWithoutCr(std::string_view text)
 {
-    starts_.reserve(text_.size() / 2 + 2);
+    constexpr std::uint64_t high = 0x8080808080808080u;
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t cr = ones * '\r';
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        const std::uint64_t crs = word ^ cr; // a zero byte where a CR stands
+        if ((word | ((crs - ones) & ~crs)) & high)
+            return false;
+    }
+    for (; i < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0x80 || text[i] == '\r')
+            return false;
+    return true;
+}
+
+} // namespace
+
+IndexedText::IndexedText(std::string_view text) : text_(text), ascii_(isAsciiWithoutCr(text))
+{
+    if (ascii_)
+        return;
+    starts_.reserve(text.size() / 2 + 2);
     starts_.push_back(0);
-    forEachEnd(text_, [this](std::size_t end) {
-        starts_.push_back(end);
-        return true;
-    });
-    if (starts_.back() != text_.size()) // never expected: the end is always a boundary
-        starts_.push_back(text_.size());
-}
-
-char32_t IndexedText::scalarAt(std::size_t offset) const
-{
-    return Unicode::decodeNext(text_, offset);
+    Walk walk(text);
+    while (!walk.atEnd()) {
+        walk.next();
+        starts_.push_back(walk.position());
+    }
 }
 
 bool IndexedText::startsCharacter(std::size_t offset) const
 {
     if (ascii_)
         return offset <= text_.size();
-    const auto& starts = index();
-    return std::binary_search(starts.begin(), starts.end(), offset);
+    return std::binary_search(starts_.begin(), starts_.end(), offset);
 }
 
-std::size_t IndexedText::prefixSize(std::size_t count) const
+std::size_t IndexedText::prefixSize(std::string_view text, std::size_t count)
 {
-    if (ascii_)
-        return std::min(count, text_.size());
-    if (!starts_.empty())
-        return starts_[std::min(count, starts_.size() - 1)];
-    if (count == 0)
-        return 0;
-    std::size_t taken = 0;
-    std::size_t last = text_.size();
-    forEachEnd(text_, [&](std::size_t end) {
-        if (++taken < count)
-            return true;
-        last = end;
-        return false;
-    });
-    return last;
+    Walk walk(text);
+    for (std::size_t i = 0; i < count && !walk.atEnd(); ++i)
+        walk.next();
+    return walk.position();
 }
 
 } // namespace kx57

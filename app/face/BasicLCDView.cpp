@@ -60,7 +60,7 @@ std::string BasicLCDView::displayRow(long long row) const
         const std::size_t drop = characters.size() - std::size_t(columns);
         return std::string(line.substr(characters.offset(drop)));
     }
-    return std::string(text.substr(0, IndexedText(text).prefixSize(columns)));
+    return std::string(text.substr(0, IndexedText::prefixSize(text, columns)));
 }
 
 void BasicLCDView::paintEvent(QPaintEvent*)

@@ -41,7 +41,7 @@ std::optional<std::string_view> keyword(std::string_view statement, std::string_
     const std::string_view rest = statement.substr(word.size());
     if (rest.empty())
         return rest;
-    const std::string_view next = rest.substr(0, IndexedText(rest).prefixSize(1));
+    const std::string_view next = rest.substr(0, IndexedText::prefixSize(rest, 1));
     const bool boundary = next == "\"" || next == "(" || Unicode::isWhiteSpace(Unicode::firstScalar(next));
     if (!boundary)
         return std::nullopt;
@@ -84,11 +84,10 @@ Command parse(std::string_view statement)
     {
         std::size_t quotes = 0;
         std::size_t afterLastQuote = 0;
-        const IndexedText chars(statement);
-        for (std::size_t i = 0, n = chars.size(); i < n; ++i) {
-            if (chars.is(i, '"')) {
+        for (IndexedText::Walk walk(statement); !walk.atEnd();) {
+            if (BasicSyntax::is(walk.next(), '"')) {
                 ++quotes;
-                afterLastQuote = chars.offset(i) + 1;
+                afterLastQuote = walk.position();
             }
         }
         if (quotes % 2 == 1) {

@@ -22,7 +22,7 @@ const std::string answerName = "Ans";
 
 std::string firstColumns(std::string_view text)
 {
-    return std::string(text.substr(0, IndexedText(text).prefixSize(TIBasicMachine::columnCount)));
+    return std::string(text.substr(0, IndexedText::prefixSize(text, TIBasicMachine::columnCount)));
 }
 
 std::string displayText(const BasicValue& value)
@@ -227,7 +227,7 @@ void TIBasicMachine::appendOutput(std::string_view text)
     output_ += text;
     output_ += '\n';
     while (output_.size() > maximumOutputBytes)
-        output_.erase(0, IndexedText(output_).prefixSize(outputDropCharacters));
+        output_.erase(0, IndexedText::prefixSize(output_, outputDropCharacters));
 }
 
 void TIBasicMachine::writeRow(std::string text)

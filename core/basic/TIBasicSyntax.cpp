@@ -37,9 +37,9 @@ std::vector<std::string> split(std::string_view text, std::string_view separator
     const bool asciiSeparator = separator.size() == 1;
     bool inString = false;
     int depth = 0;
-    const IndexedText chars(text);
-    for (std::size_t i = 0, n = chars.size(); i < n; ++i) {
-        const std::string_view c = chars[i];
+    for (IndexedText::Walk walk(text); !walk.atEnd();) {
+        const std::size_t at = walk.position();
+        const std::string_view c = walk.next();
         if (is(c, '\"')) {
             inString = !inString;
         } else if (!inString) {
@@ -48,9 +48,8 @@ std::vector<std::string> split(std::string_view text, std::string_view separator
             else if (is(c, ')'))
                 --depth;
             else if ((asciiSeparator ? is(c, separator[0]) : c == separator) && (!parentheses || depth == 0)) {
-                const std::size_t at = chars.offset(i);
                 parts.emplace_back(text.substr(partStart, at - partStart));
-                partStart = at + c.size();
+                partStart = walk.position();
             }
         }
     }
@@ -74,10 +73,9 @@ std::vector<std::string> arguments(std::string_view text)
    label-character = "A" | ... | "Z" | "0" | ... | "9" | "θ" */
 std::string label(std::string_view text)
 {
-    const IndexedText chars(text);
     int count = 0;
-    for (const std::string_view c : chars) {
-        if (++count > 2 || !isLabelCharacter(c))
+    for (IndexedText::Walk walk(text); !walk.atEnd();) {
+        if (++count > 2 || !isLabelCharacter(walk.next()))
             fail("Labels use one or two uppercase letters or digits.");
     }
     if (count == 0)
@@ -112,7 +110,8 @@ std::string balance(std::string_view text)
     std::string result(text);
     int depth = 0;
     bool inString = false;
-    for (const std::string_view c : IndexedText(text)) {
+    for (IndexedText::Walk walk(text); !walk.atEnd();) {
+        const std::string_view c = walk.next();
         if (inString) {
             if (!is(c, '\"'))
                 continue;
@@ -154,7 +153,8 @@ std::vector<std::string> splitArrow(std::string_view text)
     bool inString = false;
     {
         bool pendingMinus = false; // a "-" outside a string, not yet copied
-        for (const std::string_view c : IndexedText(text)) {
+        for (IndexedText::Walk walk(text); !walk.atEnd();) {
+            const std::string_view c = walk.next();
             if (pendingMinus) {
                 pendingMinus = false;
                 if (is(c, '>')) {

@@ -7,6 +7,7 @@
 #include "core/engine/ExpressionFunctions.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace kx57::expression {
 
@@ -109,155 +110,10 @@ double convertLiteral(std::string_view literal)
     return *value;
 }
 
-// Lower case of a name, ASCII fast, else by Unicode's full mapping.
-std::string lowerName(std::string_view name)
+template <class Characters>
+ExpressionLexer::Literal literalIn(const Characters& characters, std::size_t start)
 {
-    for (const char c : name)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return Unicode::lowercased(name);
-    std::string lower(name);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return lower;
-}
-
-// Characters are what IndexedText says; a character is a digit, a point or
-// an ASCII symbol only when it is that one byte alone.
-class Scanner {
-public:
-    Scanner(const IndexedText& characters, std::vector<Token>& tokens) : chars_(characters), tokens_(tokens) {}
-
-    void run()
-    {
-        const std::size_t count = chars_.size();
-        while (index_ < count) {
-            const std::size_t i = index_;
-            if (isSpace(i)) {
-                ++index_;
-            } else if (isPi(i)) {
-                append(TokenKind::pi);
-                ++index_;
-            } else if (chars_.isDigit(i) || chars_.is(i, '.')) {
-                readNumber();
-            } else if (isLetter(i) || chars_.is(i, '_')) {
-                readName();
-            } else if (const TokenKind kind = symbol(i); kind != TokenKind::end) {
-                append(kind);
-                ++index_;
-            } else {
-                throw CalculatorError::syntax("Unexpected character \u2018" + std::string(chars_[i]) + "\u2019.");
-            }
-        }
-        Token end;
-        end.kind = TokenKind::end;
-        tokens_.push_back(end);
-    }
-
-private:
-    bool isSpace(std::size_t i) const
-    {
-        const char32_t c = chars_.scalar(i);
-        return c < 0x80 ? isAsciiSpace(static_cast<char>(c)) : Unicode::isWhiteSpace(c);
-    }
-    bool isLetter(std::size_t i) const
-    {
-        const char32_t c = chars_.scalar(i);
-        return c < 0x80 ? isAsciiLetter(static_cast<char>(c)) : Unicode::isAlphabetic(c);
-    }
-    bool isPi(std::size_t i) const { return !chars_.isAscii() && chars_[i] == piSign; }
-    TokenKind symbol(std::size_t i) const
-    {
-        const std::string_view c = chars_[i];
-        if (c.size() == 1)
-            return asciiSymbol(c[0]);
-        // U+0387 is canonically the same character as the middle dot.
-        if (c == "\u00D7" || c == "\u00B7" || c == "\u0387")
-            return TokenKind::times;
-        if (c == "\u00F7")
-            return TokenKind::divide;
-        if (c == "\u221A")
-            return TokenKind::squareRoot;
-        return TokenKind::end;
-    }
-
-    Token& append(TokenKind kind)
-    {
-        if (tokens_.size() >= ExpressionLexer::maximumTokens)
-            throw CalculatorError::tooComplex();
-        Token& token = tokens_.emplace_back();
-        token.kind = kind;
-        return token;
-    }
-
-    void readNumber()
-    {
-        if (!tokens_.empty() && tokens_.back().kind == TokenKind::pi)
-            append(TokenKind::times);
-        const ExpressionLexer::Literal literal = ExpressionLexer::literalAt(chars_, index_);
-        if (!literal.digits)
-            throw CalculatorError::syntax("A decimal point needs a number.");
-        if (literal.bareExponent && literal.capital)
-            throw CalculatorError::syntax("Scientific notation needs an exponent after E.");
-        // Every character of a literal is one byte, so it is one stretch of text.
-        const double value = convertLiteral(chars_.slice(index_, literal.end));
-        index_ = literal.end;
-        if (std::isinf(value))
-            throw CalculatorError::overflow();
-        Token& token = append(TokenKind::number);
-        token.number = value;
-    }
-
-    void readName()
-    {
-        const std::size_t count = chars_.size();
-        const std::size_t start = index_++;
-        while (index_ < count && !isPi(index_) && (isLetter(index_) || chars_.is(index_, '_') || chars_.isDigit(index_)))
-            ++index_;
-        const std::size_t from = chars_.offset(start);
-        const std::size_t to = chars_.offset(index_);
-        const std::string_view typed = chars_.text().substr(from, to - from);
-        const std::string lower = lowerName(typed);
-        if (lower == "nroot") {
-            append(TokenKind::root);
-            return;
-        }
-        Token& token = append(TokenKind::name);
-        token.offset = static_cast<std::uint32_t>(from);
-        token.length = static_cast<std::uint32_t>(to - from);
-        if (const std::optional<FunctionId> function = functionNamed(lower)) {
-            token.nameClass = NameClass::function;
-            token.function = static_cast<std::int8_t>(*function);
-        } else if (lower == "pi") {
-            token.nameClass = NameClass::pi;
-        } else if (typed == "e") {
-            token.nameClass = NameClass::e;
-        } else if (lower == "ans") {
-            token.nameClass = NameClass::ans;
-        }
-    }
-
-    const IndexedText& chars_;
-    std::vector<Token>& tokens_;
-    std::size_t index_ = 0;
-};
-
-void replaceAll(std::string& text, std::string_view from, std::string_view to)
-{
-    std::size_t at = text.find(from);
-    while (at != std::string::npos) {
-        text.replace(at, from.size(), to);
-        at = text.find(from, at + to.size());
-    }
-}
-
-} // namespace
-
-namespace ExpressionLexer {
-
-Literal literalAt(const IndexedText& characters, std::size_t start)
-{
-    Literal literal;
+    ExpressionLexer::Literal literal;
     std::size_t i = start;
     bool point = false;
     for (;; ++i) {
@@ -286,6 +142,170 @@ Literal literalAt(const IndexedText& characters, std::size_t start)
     return literal;
 }
 
+// Lower case of a name, ASCII fast, else by Unicode's full mapping.
+std::string lowerName(std::string_view name)
+{
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return Unicode::lowercased(name);
+    std::string lower(name);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+// Characters are what IndexedText says (read through the view it gives for
+// its kind of text); a character is a digit, a point or an ASCII symbol only
+// when it is that one byte alone.
+template <class Characters>
+class Scanner {
+public:
+    Scanner(const IndexedText& text, Characters characters, std::vector<Token>& tokens)
+        : text_(text), chars_(characters), tokens_(tokens)
+    {
+    }
+
+    void run()
+    {
+        const std::size_t count = chars_.size();
+        while (index_ < count) {
+            const std::size_t i = index_;
+            if (isSpace(i)) {
+                ++index_;
+            } else if (isPi(i)) {
+                append(TokenKind::pi);
+                ++index_;
+            } else if (chars_.isDigit(i) || chars_.is(i, '.')) {
+                readNumber();
+            } else if (isLetter(i) || chars_.is(i, '_')) {
+                readName();
+            } else if (const TokenKind kind = symbol(i); kind != TokenKind::end) {
+                append(kind);
+                ++index_;
+            } else {
+                throw CalculatorError::syntax("Unexpected character \u2018" + std::string(chars_[i]) + "\u2019.");
+            }
+        }
+        Token end;
+        end.kind = TokenKind::end;
+        tokens_.push_back(end);
+    }
+
+private:
+    static constexpr bool bytes = std::is_same_v<Characters, IndexedText::Bytes>;
+
+    bool isSpace(std::size_t i) const
+    {
+        const char32_t c = chars_.scalar(i);
+        return bytes || c < 0x80 ? isAsciiSpace(static_cast<char>(c)) : Unicode::isWhiteSpace(c);
+    }
+    bool isLetter(std::size_t i) const
+    {
+        const char32_t c = chars_.scalar(i);
+        return bytes || c < 0x80 ? isAsciiLetter(static_cast<char>(c)) : Unicode::isAlphabetic(c);
+    }
+    bool isPi(std::size_t i) const { return !bytes && chars_[i] == piSign; }
+    TokenKind symbol(std::size_t i) const
+    {
+        const std::string_view c = chars_[i];
+        if (c.size() == 1)
+            return asciiSymbol(c[0]);
+        // U+0387 is canonically the same character as the middle dot.
+        if (c == "\u00D7" || c == "\u00B7" || c == "\u0387")
+            return TokenKind::times;
+        if (c == "\u00F7")
+            return TokenKind::divide;
+        if (c == "\u221A")
+            return TokenKind::squareRoot;
+        return TokenKind::end;
+    }
+
+    Token& append(TokenKind kind)
+    {
+        if (tokens_.size() >= ExpressionLexer::maximumTokens)
+            throw CalculatorError::tooComplex();
+        Token& token = tokens_.emplace_back();
+        token.kind = kind;
+        return token;
+    }
+
+    void readNumber()
+    {
+        if (!tokens_.empty() && tokens_.back().kind == TokenKind::pi)
+            append(TokenKind::times);
+        const ExpressionLexer::Literal literal = literalIn(chars_, index_);
+        if (!literal.digits)
+            throw CalculatorError::syntax("A decimal point needs a number.");
+        if (literal.bareExponent && literal.capital)
+            throw CalculatorError::syntax("Scientific notation needs an exponent after E.");
+        // Every character of a literal is one byte, so it is one stretch of text.
+        const double value = convertLiteral(text_.slice(index_, literal.end));
+        index_ = literal.end;
+        if (std::isinf(value))
+            throw CalculatorError::overflow();
+        Token& token = append(TokenKind::number);
+        token.number = value;
+    }
+
+    void readName()
+    {
+        const std::size_t count = chars_.size();
+        const std::size_t start = index_++;
+        while (index_ < count && !isPi(index_) && (isLetter(index_) || chars_.is(index_, '_') || chars_.isDigit(index_)))
+            ++index_;
+        const std::size_t from = chars_.offset(start);
+        const std::size_t to = chars_.offset(index_);
+        const std::string_view typed = text_.text().substr(from, to - from);
+        const std::string lower = lowerName(typed);
+        if (lower == "nroot") {
+            append(TokenKind::root);
+            return;
+        }
+        Token& token = append(TokenKind::name);
+        token.offset = static_cast<std::uint32_t>(from);
+        token.length = static_cast<std::uint32_t>(to - from);
+        if (const std::optional<FunctionId> function = functionNamed(lower)) {
+            token.nameClass = NameClass::function;
+            token.function = static_cast<std::int8_t>(*function);
+        } else if (lower == "pi") {
+            token.nameClass = NameClass::pi;
+        } else if (typed == "e") {
+            token.nameClass = NameClass::e;
+        } else if (lower == "ans") {
+            token.nameClass = NameClass::ans;
+        }
+    }
+
+    const IndexedText& text_;
+    const Characters chars_;
+    std::vector<Token>& tokens_;
+    std::size_t index_ = 0;
+};
+
+void scanCharacters(const IndexedText& text, std::vector<Token>& tokens)
+{
+    text.visit([&](auto characters) { Scanner(text, characters, tokens).run(); });
+}
+
+void replaceAll(std::string& text, std::string_view from, std::string_view to)
+{
+    std::size_t at = text.find(from);
+    while (at != std::string::npos) {
+        text.replace(at, from.size(), to);
+        at = text.find(from, at + to.size());
+    }
+}
+
+} // namespace
+
+namespace ExpressionLexer {
+
+Literal literalAt(const IndexedText& characters, std::size_t start)
+{
+    return characters.visit([start](const auto& view) { return literalIn(view, start); });
+}
+
 LexedExpression scan(std::string_view text)
 {
     if (text.size() > maximumBytes)
@@ -293,10 +313,9 @@ LexedExpression scan(std::string_view text)
     LexedExpression lexed;
     ExpressionLexerAccess::setInput(lexed, text);
     lexed.tokens.reserve(text.size() / 2 + 4);
-    const IndexedText typed(text);
-    if (typed.isAscii() || Unicode::isAscii(text)) {
+    if (Unicode::isAscii(text)) {
         // The rewrites only touch non-ASCII characters.
-        Scanner(typed, lexed.tokens).run();
+        scanCharacters(IndexedText(text), lexed.tokens);
         return lexed;
     }
     std::string prepared;
@@ -312,8 +331,7 @@ LexedExpression scan(std::string_view text)
     replaceAll(prepared, "\u207B\u00B9", "^(-1)");
     replaceAll(prepared, "\u2212", "-");
     ExpressionLexerAccess::setPrepared(lexed, std::move(prepared));
-    const IndexedText characters(lexed.text());
-    Scanner(characters, lexed.tokens).run();
+    scanCharacters(IndexedText(lexed.text()), lexed.tokens);
     return lexed;
 }
 

@@ -60,14 +60,17 @@ TEST(IndexedText, CharactersByIndexAndWalk)
         }
         EXPECT_EQ(text.offset(text.size()), c.text.size());
         EXPECT_EQ(text.slice(0, text.size()), c.text);
-        // The prefix, walked without an index and read from one, agrees.
+        // The prefix and the walk, which build no index, agree with it.
         for (std::size_t count = 0; count <= text.size() + 1; ++count) {
             std::size_t expected = 0;
             for (std::size_t i = 0; i < count && i < c.characters.size(); ++i)
                 expected += c.characters[i].size();
-            EXPECT_EQ(IndexedText(c.text).prefixSize(count), expected) << count;
-            EXPECT_EQ(text.prefixSize(count), expected) << count;
+            EXPECT_EQ(IndexedText::prefixSize(c.text, count), expected) << count;
         }
+        std::vector<std::string> walked;
+        for (IndexedText::Walk walk(c.text); !walk.atEnd();)
+            walked.emplace_back(walk.next());
+        EXPECT_EQ(walked, c.characters);
     }
 }
 
@@ -88,6 +91,15 @@ TEST(IndexedText, ScalarsAndSingleCharacters)
     EXPECT_TRUE(IndexedText("abc").isAscii());
     EXPECT_FALSE(IndexedText("a\r\nb").isAscii());
     EXPECT_FALSE(IndexedText("1\r\n").is(1, '\r'));
+    // The kind is found many bytes at a time: a CR or a non-ASCII byte anywhere counts.
+    const std::string plain = "abcdefghijklmnopqrstu";
+    EXPECT_TRUE(IndexedText(plain).isAscii());
+    for (std::size_t at = 0; at < plain.size(); ++at)
+        for (const char other : {'\r', '\x80', '\xFF'}) {
+            std::string text = plain;
+            text[at] = other;
+            EXPECT_FALSE(IndexedText(text).isAscii()) << at;
+        }
 }
 
 // Whatever shortcuts the index takes, it must find ICU's boundaries for the
@@ -108,5 +120,8 @@ TEST(IndexedText, AgreesWithFullSegmentation)
         const IndexedText indexed(text);
         const std::vector<std::string_view> walked(indexed.begin(), indexed.end());
         ASSERT_EQ(walked, support::fullSegmentation(text)) << text;
+        std::size_t at = 0;
+        for (IndexedText::Walk walk(text); !walk.atEnd(); ++at)
+            ASSERT_EQ(walk.next(), walked[at]) << text;
     }
 }

@@ -69,5 +69,5 @@ TEST(Unicode, NfcAndPrefix)
     EXPECT_FALSE(Unicode::canonicallyEqual("e", "\xC3\xA9"));
     EXPECT_EQ(Unicode::utf8Prefix("a\xCE\xB8", 2), "a");
     EXPECT_EQ(Unicode::utf8Prefix("a\xCE\xB8", 3), "a\xCE\xB8");
-    EXPECT_EQ(IndexedText("e\xCC\x81x").prefixSize(1), 3u);
+    EXPECT_EQ(IndexedText::prefixSize("e\xCC\x81x", 1), 3u);
 }
