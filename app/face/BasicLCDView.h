@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/model/Publisher.h"
+#include "app/model/ChangeSet.h"
 
 #include <QPointer>
 #include <QWidget>

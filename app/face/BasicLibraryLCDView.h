@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/face/LCDText.h"
-#include "app/model/Publisher.h"
+#include "app/model/ChangeSet.h"
 #include "core/basic/TIBasicProgram.h"
 
 #include <QPointer>

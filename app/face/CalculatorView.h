@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/model/CalculatorKey.h"
-#include "app/model/Publisher.h"
+#include "app/model/ChangeSet.h"
 #include "app/paint/Backdrop.h"
 #include "app/paint/PaintCache.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/face/LCDText.h"
+#include "app/model/ChangeSet.h"
 #include "app/model/LCDPage.h"
-#include "app/model/Publisher.h"
 #include "app/paint/PaintCache.h"
 #include "core/engine/AngleMode.h"
 #include "core/engine/GraphWindow.h"

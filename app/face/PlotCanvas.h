@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/model/Publisher.h"
+#include "app/model/ChangeSet.h"
 #include "core/engine/AngleMode.h"
 #include "core/engine/GraphWindow.h"
 #include "core/engine/VariableTable.h"

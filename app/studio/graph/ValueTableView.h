@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "app/model/Publisher.h"
+#include "app/model/ChangeSet.h"
 #include "core/engine/AngleMode.h"
 #include "core/engine/VariableTable.h"
 

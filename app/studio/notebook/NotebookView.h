@@ -3,7 +3,7 @@
 // Qt first: moc cannot parse the standard headers that Uuid.h pulls in ahead of Qt's.
 #include <QWidget>
 
-#include "app/model/Publisher.h"
+#include "app/model/ChangeSet.h"
 #include "app/studio/notebook/NotebookCellView.h"
 #include "base/Uuid.h"
 #include "bridge/PythonVariable.h"
