@@ -4,7 +4,7 @@
 #include "core/engine/CalculatorError.h"
 #include "core/engine/ExpressionFunctions.h"
 #include "core/engine/ExpressionLexer.h"
-#include "core/engine/VariableTable.h"
+#include "core/engine/ExpressionScope.h"
 
 #include <array>
 #include <cmath>
@@ -15,15 +15,6 @@
 #include <vector>
 
 namespace kx57::expression {
-
-// Where the names of an expression find their values: the caller's table,
-// optionally overlaid with one value read as both "X" and "x".
-struct ExpressionScope {
-    const VariableTable* table = nullptr;
-    const double* x = nullptr;
-
-    const double* find(std::string_view name) const;
-};
 
 // One expression read by the recursive-descent parser, recorded as the list
 // of computations the parser performs, in the order it performs them.
