@@ -65,8 +65,11 @@ struct IcuWalker {
     }
 };
 
-// Appends the character ends in stretch [from, to) of text, by the full rules.
-void segmentStretch(std::string_view text, std::size_t from, std::size_t to, std::vector<std::size_t>& ends)
+// The first character ends in stretch [from, to) of text by the full rules,
+// at most `capacity` of them; returns how many. A stretch may be cut on in
+// parts: no rule looks back past a boundary.
+std::size_t segmentStretch(std::string_view text, std::size_t from, std::size_t to, std::size_t* ends,
+                           std::size_t capacity)
 {
     thread_local IcuWalker walker;
     const std::string_view stretch = text.substr(from, to - from);
@@ -76,77 +79,97 @@ void segmentStretch(std::string_view text, std::size_t from, std::size_t to, std
         if (U_SUCCESS(status))
             walker.iterator->setText(walker.utext, status);
     }
-    if (!walker.iterator || U_FAILURE(status)) { // no ICU: scalars
-        for (std::size_t at = 0; at < stretch.size();) {
-            Unicode::decodeNext(stretch, at);
-            ends.push_back(from + at);
-        }
-        return;
-    }
+    std::size_t count = 0;
     std::size_t at = 0;
+    if (!walker.iterator || U_FAILURE(status)) { // no ICU: scalars
+        while (at < stretch.size() && count < capacity) {
+            Unicode::decodeNext(stretch, at);
+            ends[count++] = from + at;
+        }
+        return count;
+    }
     walker.iterator->first();
-    while (at < stretch.size()) {
+    while (at < stretch.size() && count < capacity) {
         const int32_t boundary = walker.iterator->following(static_cast<int32_t>(at));
         if (boundary == icu::BreakIterator::DONE || static_cast<std::size_t>(boundary) <= at)
             at = stretch.size();
         else
             at = std::min<std::size_t>(static_cast<std::size_t>(boundary), stretch.size());
-        ends.push_back(from + at);
+        ends[count++] = from + at;
     }
+    return count;
+}
+
+// Unicode::decodeNext, with ASCII answered here.
+inline char32_t decode(std::string_view text, std::size_t& at)
+{
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80) {
+        ++at;
+        return byte;
+    }
+    return Unicode::decodeNext(text, at);
 }
 
 } // namespace
 
-// Between two characters that stand alone the boundary is certain; only the
-// stretches around the others go to ICU, each from a character that stands
-// alone (or the start) up to the next certain boundary, so that no rule needs
-// to look past the stretch. Characters are worked out a few at a time, each
+// Between two characters that stand alone the boundary is certain, and so
+// it is between two ASCII characters but CR LF (the inline path). The
+// stretches around the other characters go to ICU from a boundary up to the
+// next certain one, or a window of scalars when that is far: a boundary ICU
+// finds before the window's end is the text's too, since no rule looks more
+// than one scalar ahead. Characters are worked out a few at a time, each
 // scalar of a run that stands alone decoded once.
 std::string_view IndexedText::Walk::nextSlow()
 {
     if (atEnd())
         return {};
     aheadCount_ = aheadAt_ = 0;
-    if (stretch_.empty()) {
-        const std::size_t size = text_.size();
-        std::size_t second = position_;
-        char32_t first = Unicode::decodeNext(text_, second);
-        while (standsAlone(first) && aheadCount_ < ahead_.size()) {
-            if (second == size) {
-                ahead_[aheadCount_++] = size;
-                break;
-            }
-            std::size_t third = second;
-            const char32_t next = Unicode::decodeNext(text_, third);
-            if (first == U'\r' && next == U'\n') {
-                ahead_[aheadCount_++] = third;
-                break;
-            }
-            if (!standsAlone(next))
-                break; // `first` opens a stretch
-            ahead_[aheadCount_++] = second;
-            first = next;
-            second = third;
+    const std::size_t size = text_.size();
+    std::size_t second = position_;
+    const char32_t opening = decode(text_, second);
+    char32_t first = opening;
+    while (standsAlone(first) && aheadCount_ < ahead_.size()) {
+        // Two ASCII characters ahead: the inline path takes over.
+        if (aheadCount_ > 0 && second < size && static_cast<unsigned char>(text_[second - 1]) < 0x80
+            && text_[second - 1] != '\r' && static_cast<unsigned char>(text_[second]) < 0x80)
+            break;
+        if (second == size) {
+            ahead_[aheadCount_++] = size;
+            break;
         }
-        if (aheadCount_ == 0) {
-            std::size_t stretchEnd = second;
-            while (stretchEnd < size) {
-                std::size_t after = stretchEnd;
-                const char32_t next = Unicode::decodeNext(text_, after);
-                if (standsAlone(first) && standsAlone(next) && !(first == U'\r' && next == U'\n'))
-                    break;
-                first = next;
-                stretchEnd = after;
-            }
-            segmentStretch(text_, position_, stretchEnd, stretch_);
-            stretchAt_ = 0;
+        std::size_t third = second;
+        const char32_t next = decode(text_, third);
+        if (first == U'\r' && next == U'\n') {
+            ahead_[aheadCount_++] = third;
+            break;
         }
+        if (!standsAlone(next))
+            break; // `first` opens a stretch
+        ahead_[aheadCount_++] = second;
+        first = next;
+        second = third;
     }
-    if (aheadCount_ == 0) {
-        while (aheadCount_ < ahead_.size() && stretchAt_ < stretch_.size())
-            ahead_[aheadCount_++] = stretch_[stretchAt_++];
-        if (stretchAt_ == stretch_.size())
-            stretch_.clear();
+    for (std::size_t window = 64; aheadCount_ == 0; window *= 2) {
+        // From position_ (aheadCount_ is 0 only when nothing was taken).
+        first = opening;
+        std::size_t stretchEnd = second;
+        bool certain = true;
+        for (std::size_t scalars = 1; stretchEnd < size; ++scalars) {
+            if (scalars >= window) {
+                certain = false;
+                break;
+            }
+            std::size_t after = stretchEnd;
+            const char32_t next = decode(text_, after);
+            if (standsAlone(first) && standsAlone(next) && !(first == U'\r' && next == U'\n'))
+                break;
+            first = next;
+            stretchEnd = after;
+        }
+        aheadCount_ = segmentStretch(text_, position_, stretchEnd, ahead_.data(), ahead_.size());
+        if (!certain && aheadCount_ > 0 && ahead_[aheadCount_ - 1] == stretchEnd)
+            --aheadCount_; // the window's end is no boundary of the text
     }
     const std::size_t start = position_;
     position_ = ahead_[aheadAt_++];

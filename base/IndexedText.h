@@ -110,7 +110,7 @@ public:
                 position_ = ahead_[aheadAt_++];
                 return {text_.data() + start, position_ - start};
             }
-            if (stretch_.empty() && start < text_.size()) {
+            if (start < text_.size()) {
                 const auto byte = static_cast<unsigned char>(text_[start]);
                 if (byte < 0x80 && byte != '\r'
                     && (start + 1 == text_.size() || static_cast<unsigned char>(text_[start + 1]) < 0x80)) {
@@ -126,14 +126,10 @@ public:
 
         std::string_view text_;
         std::size_t position_ = 0;
-        // Ends of the characters after position_ worked out ahead: a few in
-        // ahead_ (from aheadAt_ on), those of a long stretch beyond them in
-        // stretch_ (from stretchAt_ on).
+        // Ends of the characters after position_ worked out ahead, from aheadAt_ on.
         std::array<std::size_t, 16> ahead_;
         std::size_t aheadCount_ = 0;
         std::size_t aheadAt_ = 0;
-        std::vector<std::size_t> stretch_;
-        std::size_t stretchAt_ = 0;
     };
 
     class const_iterator {

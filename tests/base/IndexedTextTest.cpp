@@ -113,9 +113,26 @@ TEST(IndexedText, AgreesWithFullSegmentation)
     std::mt19937 random(57);
     std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
     std::uniform_int_distribution<int> length(0, 12);
-    for (int round = 0; round < 20000; ++round) {
+    // Stretches far longer than the walk looks ahead: runs of flags, one long
+    // emoji sequence, one letter with many marks, a long run of Hangul.
+    auto repeated = [](std::string_view piece, int times) {
         std::string text;
-        for (int n = length(random); n > 0; --n)
+        for (int i = 0; i < times; ++i)
+            text += piece;
+        return text;
+    };
+    for (const std::string& text : {repeated("\U0001F1FA", 301), "x" + repeated("\U0001F468\u200D", 500) + "\U0001F469",
+                                    "a" + repeated("\u0301", 1000) + "b", repeated("\u1100\u1161\uAC00", 400) + "\u0903",
+                                    repeated("\u6570\u0E33", 300)}) {
+        const IndexedText indexed(text);
+        ASSERT_EQ(std::vector<std::string_view>(indexed.begin(), indexed.end()), support::fullSegmentation(text));
+        EXPECT_EQ(IndexedText::prefixSize(text, 3), indexed.offset(std::min<std::size_t>(3, indexed.size())));
+    }
+    // Long texts too: a stretch longer than the walk looks ahead is cut in parts.
+    std::uniform_int_distribution<int> longLength(100, 400);
+    for (int round = 0; round < 22000; ++round) {
+        std::string text;
+        for (int n = round < 20000 ? length(random) : longLength(random); n > 0; --n)
             text += pieces[pick(random)];
         const IndexedText indexed(text);
         const std::vector<std::string_view> walked(indexed.begin(), indexed.end());
