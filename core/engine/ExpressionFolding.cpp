@@ -48,7 +48,8 @@ bool foldRightVariable(Op op, Instruction& in)
     }
 }
 
-// Sums and products keep their value with the operands swapped.
+// The form of an operation whose left operand is a constant, which it then
+// carries itself (for subtract, divide and power, the form that keeps the order).
 std::optional<Op> leftConstantForm(Op op)
 {
     switch (op) {
