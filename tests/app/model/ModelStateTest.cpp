@@ -303,17 +303,29 @@ TEST(ModelSignals, EveryAssignmentAnnouncesAfterStoring)
     EXPECT_EQ(studio.count(), 2);
 }
 
+// A saving model whose programs run slice by slice on demand and whose one
+// cell run answers "hi" with Q = 4.
+struct ModelWithFakeRunners {
+    TempFolder folder;
+    AppModel model{true, folder.path()};
+    std::shared_ptr<ManualScheduler::State> slices = std::make_shared<ManualScheduler::State>();
+
+    ModelWithFakeRunners()
+    {
+        model.setBasicScheduler(std::make_unique<ManualScheduler>(slices));
+        auto cells = std::make_shared<FakeRunner::State>();
+        cells->outcomes.push_back(CellRunOutcome{resultWith("hi", {{"Q", 4}}), {}});
+        model.setCellRunner(std::make_unique<FakeRunner>(cells));
+    }
+};
+
 // One operation that stores many fields reaches the views once, when all are
 // stored; the own signals of what it stored follow that one change.
 TEST(ModelSignals, EachOperationIsOneChangeFollowedByItsOwnSignals)
 {
-    TempFolder folder;
-    AppModel model(true, folder.path());
-    auto slices = std::make_shared<ManualScheduler::State>();
-    model.setBasicScheduler(std::make_unique<ManualScheduler>(slices));
-    auto cells = std::make_shared<FakeRunner::State>();
-    cells->outcomes.push_back(CellRunOutcome{resultWith("hi", {{"Q", 4}}), {}});
-    model.setCellRunner(std::make_unique<FakeRunner>(cells));
+    ModelWithFakeRunners fixture;
+    AppModel& model = fixture.model;
+    auto& slices = fixture.slices;
 
     std::vector<std::string> heard;
     std::vector<std::string> seenAtChange;
@@ -380,13 +392,8 @@ std::string partNames(ChangeSet changes)
 // nest, the views hear of it once, told every part it changed and no other.
 TEST(ModelSignals, AnOperationOverSeveralPartsIsOneChangeNamingEachOfThem)
 {
-    TempFolder folder;
-    AppModel model(true, folder.path());
-    auto slices = std::make_shared<ManualScheduler::State>();
-    model.setBasicScheduler(std::make_unique<ManualScheduler>(slices));
-    auto cells = std::make_shared<FakeRunner::State>();
-    cells->outcomes.push_back(CellRunOutcome{resultWith("hi", {{"Q", 4}}), {}});
-    model.setCellRunner(std::make_unique<FakeRunner>(cells));
+    ModelWithFakeRunners fixture;
+    AppModel& model = fixture.model;
     std::vector<ChangeSet> heard;
     QObject::connect(&model, &AppModel::changed, [&](ChangeSet changes) { heard.push_back(changes); });
 
